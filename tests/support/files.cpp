@@ -1,0 +1,101 @@
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+namespace mivu {
+namespace {
+
+namespace fs = std::filesystem;
+
+void set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value : "");
+#else
+  value ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
+
+}  // namespace
+
+Bytes read_file(const fs::path& name) {
+  std::error_code missing;
+  const uintmax_t size = fs::file_size(name, missing);
+  Bytes bytes(missing ? 0 : size);
+  std::ifstream(name, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+  return bytes;
+}
+
+void write_file(const fs::path& name, std::span<const uint8_t> bytes) {
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes run_command(const std::string& command) {
+  const ScratchDirectory scratch;
+  const fs::path output = scratch / "output";
+  EXPECT_EQ(std::system((command + " > \"" + output.string() + '"').c_str()), 0) << command;
+  return read_file(output);
+}
+
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
+  if (const char* previous = std::getenv(name)) previous_ = previous;
+  set_variable(name, value);
+}
+
+ScopedVariable::~ScopedVariable() { set_variable(name_, previous_ ? previous_->c_str() : nullptr); }
+
+ScratchDirectory::ScratchDirectory() {
+  // Asked once, so that no scratch directory comes to lie in a SpillDirectory.
+  static const fs::path parent = fs::temp_directory_path();
+  do {
+    path_ = parent / ("mivu-test-" + std::to_string(std::random_device()()));
+  } while (!fs::create_directory(path_));
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDirectory::file_names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#ifndef _WIN32
+namespace {
+
+uint64_t exchange_file_size_limit(uint64_t bytes) {
+  rlimit limit;
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const uint64_t previous = std::exchange(limit.rlim_cur, bytes);
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  return previous;
+}
+
+}  // namespace
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) : previous_(exchange_file_size_limit(bytes)) {
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+FileSizeLimit::~FileSizeLimit() { exchange_file_size_limit(previous_); }
+#endif
+
+}  // namespace mivu
