@@ -6,6 +6,7 @@ function(mivu_component name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;USES")
   list(TRANSFORM arg_USES PREPEND mivu_)
   add_library(mivu_${name} STATIC ${arg_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY MIVU_COMPONENTS mivu_${name})
   target_include_directories(mivu_${name} PUBLIC ${PROJECT_SOURCE_DIR}/include
                                                  ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(mivu_${name} PUBLIC ${arg_USES})

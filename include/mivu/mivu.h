@@ -13,6 +13,7 @@
  *     settings.input_height = 576;
  *     settings.frame_rate_code = MIVU_FPS_25;
  *     settings.video_format = MIVU_VIDEO_FORMAT_PAL;
+ *     settings.level = MIVU_LEVEL_MAIN;
  *     settings.gop_length = 12;
  *     settings.bit_rate = 6000000;
  *     settings.audio_bitrate_index = MIVU_AUDIO_224_KBPS;
@@ -44,7 +45,8 @@
  * Threads. All coding happens on the calling thread, and contexts are independent of each other.
  * The calls that configure, feed, stop and finish one context take turns. The calls under "Taking
  * the output" may run beside them on other threads, one thread for each stream, but not beside
- * MivuOpenEncoder. No call on a context may overlap its deletion.
+ * MivuOpenEncoder. No call on a context may overlap its deletion. Unloading the library or leaving
+ * the process deletes the contexts that are left.
  *
  * Layout. The records are packed to 4 bytes on every target. Names are UTF-16 on every target.
  */
@@ -164,7 +166,7 @@ enum { MIVU_ASPECT_SQUARE = 1, MIVU_ASPECT_4_3 = 2, MIVU_ASPECT_16_9 = 3, MIVU_A
 /* OpenSettings.video_format. PAL picks the PAL form of a kind, any other value the NTSC form. */
 enum { MIVU_VIDEO_FORMAT_PAL = 1, MIVU_VIDEO_FORMAT_NTSC = 2 };
 
-/* OpenSettings.level */
+/* OpenSettings.level. MAIN and HIGH also cap the decoder's buffer, so give MAIN for the discs. */
 enum { MIVU_LEVEL_HIGH = 4, MIVU_LEVEL_HIGH_1440 = 6, MIVU_LEVEL_MAIN = 8, MIVU_LEVEL_LOW = 10 };
 
 /* OpenSettings.audio_mode. MONO takes one channel of PCM, the others two. */
@@ -245,7 +247,7 @@ typedef struct OpenSettings {
   int32_t frame_rate_code; /* MIVU_FPS_... */
   int32_t bit_rate;        /* bit/s */
   uint32_t reserved3;
-  int32_t level;        /* MIVU_LEVEL_..., for MIVU_KIND_MPEG2 */
+  int32_t level;        /* MIVU_LEVEL_... */
   uint32_t progressive; /* taken as set for MPEG-1 and below 400 rows */
   uint32_t reserved4;
   int32_t video_format; /* MIVU_VIDEO_FORMAT_... */
@@ -358,9 +360,9 @@ MIVU_API int32_t MIVU_CALL MivuStopLock(MivuHandle handle);
 /* ---- Opening --------------------------------------------------------------------------------- */
 
 /*
- * Starts a new stream, after finishing one that is still open. Fails when the settings cannot be
- * coded or a side cannot open; the data calls are then refused until an open succeeds. An audio
- * mode or sampling rate that Layer II lacks is no failure: it switches audio off.
+ * Starts a new stream, after silently finishing one that is still open. Fails when the settings
+ * cannot be coded or a side cannot open; the data calls are then refused until an open succeeds. An
+ * audio mode or sampling rate that Layer II lacks is no failure: it switches audio off.
  */
 MIVU_API int32_t MIVU_CALL MivuOpenEncoder(MivuHandle handle, const StreamSelection* streams,
                                            const OpenSettings* settings);
@@ -429,8 +431,8 @@ MIVU_API int32_t MIVU_CALL MivuCompressAudioAC3(MivuHandle handle, uint32_t unus
 
 /*
  * Converts a frame into the Y, Cb and Cr planes that would be coded, and codes nothing. Needs open
- * video. With W and H the coded size rounded up to multiples of 16 (H of 32 when the sequence is not
- * progressive), Y gets H rows of W bytes, and Cb and Cr each H / 2 rows of W / 2 bytes.
+ * video. With W and H the coded size rounded up to multiples of 16 (H of 32 when the sequence is
+ * not progressive), Y gets H rows of W bytes, and Cb and Cr each H / 2 rows of W / 2 bytes.
  */
 MIVU_API int32_t MIVU_CALL MivuConvertFrame(MivuHandle handle, uint8_t* const planes[3],
                                             const void* frame);
@@ -478,7 +480,10 @@ MIVU_API int32_t MIVU_CALL MivuSourceRequirement(MivuHandle handle);
  */
 MIVU_API int32_t MIVU_CALL MivuGetFrameData(MivuHandle handle, FrameRecord* record);
 
-/* The records produced so far; 0 once the stream is finished. They fail when the flag is 0. */
+/*
+ * The records produced so far, less any that a temporary file failed to give back, which also fails
+ * the next feeding or ending call; 0 once the stream is finished. They fail when the flag is 0.
+ */
 MIVU_API int32_t MIVU_CALL MivuGetVideoNum(MivuHandle handle, uint32_t* count, uint32_t flag);
 MIVU_API int32_t MIVU_CALL MivuGetAudioNum(MivuHandle handle, uint32_t* count, uint32_t flag);
 

@@ -41,14 +41,14 @@ class File {
   intptr_t handle_ = kClosed;
 };
 
-// Owns a file in the temporary directory and deletes it in the end. It holds no handle, so any
-// number of them can wait to be read.
+// Owns a file in the temporary directory and deletes it in the end. Any number of them can wait to
+// be read.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
-  TemporaryFile(TemporaryFile&& other) noexcept { name_.swap(other.name_); }
+  TemporaryFile(TemporaryFile&& other) noexcept { std::swap(claim_, other.claim_); }
   TemporaryFile& operator=(TemporaryFile other) noexcept {
-    name_.swap(other.name_);
+    std::swap(claim_, other.claim_);
     return *this;
   }
   ~TemporaryFile();
@@ -57,10 +57,15 @@ class TemporaryFile {
   // Call it once.
   File create(std::string_view prefix);
 
+  // The file that `create` gave must be closed by now.
   File open_for_reading() const;
 
  private:
-  NativePath name_;
+#ifdef _WIN32
+  File claim_;  // the system deletes the file when this is closed
+#else
+  NativePath claim_;  // only the name, since descriptors are scarce
+#endif
 };
 
 }  // namespace mivu

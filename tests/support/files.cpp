@@ -10,7 +10,9 @@
 #include <random>
 #include <utility>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #endif
 
@@ -19,13 +21,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void set_variable(const char* name, const char* value) {
 #ifdef _WIN32
-  _putenv_s(name, value ? value : "");
-#else
-  value ? setenv(name, value, 1) : unsetenv(name);
-#endif
+// Windows tests run under Wine, with the root of the machine as their current drive. So but for its
+// backslashes a name below this directory means the same to a test and to a native tool.
+fs::path scratch_parent() { return "/tmp"; }
+
+int run_in_shell(std::string command) {
+  using Spawn = LONG WINAPI(const char* const arguments[], int wait);
+  const auto spawn = reinterpret_cast<Spawn*>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll"), "__wine_unix_spawnvp")));
+  std::replace(command.begin(), command.end(), '\\', '/');
+  const char* const arguments[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  return spawn ? spawn(arguments, TRUE) : -1;
 }
+
+void set_variable(const char* name, const char* value) { _putenv_s(name, value ? value : ""); }
+#else
+fs::path scratch_parent() { return fs::temp_directory_path(); }
+
+int run_in_shell(const std::string& command) { return std::system(command.c_str()); }
+
+void set_variable(const char* name, const char* value) {
+  value ? setenv(name, value, 1) : unsetenv(name);
+}
+#endif
 
 }  // namespace
 
@@ -45,7 +64,7 @@ void write_file(const fs::path& name, std::span<const uint8_t> bytes) {
 Bytes run_command(const std::string& command) {
   const ScratchDirectory scratch;
   const fs::path output = scratch / "output";
-  EXPECT_EQ(std::system((command + " > \"" + output.string() + '"').c_str()), 0) << command;
+  EXPECT_EQ(run_in_shell(command + " > \"" + output.string() + '"'), 0) << command;
   return read_file(output);
 }
 
@@ -58,7 +77,7 @@ ScopedVariable::~ScopedVariable() { set_variable(name_, previous_ ? previous_->c
 
 ScratchDirectory::ScratchDirectory() {
   // Asked once, so that no scratch directory comes to lie in a SpillDirectory.
-  static const fs::path parent = fs::temp_directory_path();
+  static const fs::path parent = scratch_parent();
   do {
     path_ = parent / ("mivu-test-" + std::to_string(std::random_device()()));
   } while (!fs::create_directory(path_));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -19,6 +20,13 @@ inline std::vector<ProcessorPath> runnable_paths() {
     if (path <= detect_cpu_features()) paths.push_back(path);
   }
   return paths;
+}
+
+// Reads the x87 tag word, since an emulator lets arithmetic succeed on a full stack.
+inline bool mmx_state_is_empty() {
+  uint32_t environment[7];
+  asm volatile("fnstenv %0" : "=m"(environment));
+  return (environment[2] & 0xFFFF) == 0xFFFF;
 }
 
 }  // namespace mivu

@@ -57,7 +57,7 @@ bool File::close() {
 }
 
 TemporaryFile::~TemporaryFile() {
-  if (!name_.empty()) ::unlink(name_.c_str());
+  if (!claim_.empty()) ::unlink(claim_.c_str());
 }
 
 File TemporaryFile::create(std::string_view prefix) {
@@ -66,13 +66,13 @@ File TemporaryFile::create(std::string_view prefix) {
   for (;;) {
     std::string name = stem + std::to_string(++last_number);
     File file(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (file) name_ = std::move(name);
+    if (file) claim_ = std::move(name);
     if (file || errno != EEXIST) return file;
   }
 }
 
 File TemporaryFile::open_for_reading() const {
-  return File(::open(name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return File(::open(claim_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace mivu

@@ -1,0 +1,76 @@
+#include "platform/module.h"
+
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace mivu {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The plugin is built where no search looks.
+fs::path plugin_directory() { return fs::path(own_module_directory()) / "plugins"; }
+
+TEST(Module, LoadsFromADirectoryAndFindsEntryPoints) {
+  const Module plugin = Module::load_from(plugin_directory().native(), "Plugin");
+  const auto answer = reinterpret_cast<int (*)()>(plugin.find("plugin_answer"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_FALSE(plugin.find("plugin_question"));
+
+  const Module missing = Module::load_from(plugin_directory().native(), "Missing");
+  EXPECT_FALSE(missing || missing.find("plugin_answer"));
+}
+
+TEST(Module, NeverLoadsFromTheCurrentDirectory) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(plugin_directory());
+  const ScopedVariable path("PATH", ".;;..\\plugins");
+  EXPECT_FALSE(Module::load_by_search("Plugin"));
+  EXPECT_FALSE(Module::load_from({}, "Plugin"));
+  EXPECT_FALSE(Module::load_from(fs::path(".").native(), "Plugin"));
+  fs::current_path(previous);
+}
+
+#ifdef _WIN32
+TEST(Module, IsFoundOnThePathAndUnloadedWithItsOwner) {
+  const ScopedVariable path("PATH", ("c:\\missing;" + plugin_directory().string()).c_str());
+  EXPECT_TRUE(Module::load_by_search("Plugin"));
+  EXPECT_FALSE(GetModuleHandleW(L"Plugin.dll"));
+}
+
+// Stands in for HKEY_LOCAL_MACHINE, in this process alone.
+void set_codec_path(std::wstring_view text) {
+  HKEY machine;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\MivuTest", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &machine, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetKeyValueW(machine, L"SOFTWARE\\Korvane\\Talvenor", L"Codec Path", REG_SZ,
+                            text.data(), text.size() * sizeof(wchar_t)),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine), ERROR_SUCCESS);
+}
+
+TEST(CodecPath, IsReadFromTheRegistryOnce) {
+  const std::wstring longest = L"c:\\\u6620" + std::wstring(125, L'x');
+  set_codec_path(longest);
+  EXPECT_EQ(read_codec_path(), longest);
+  set_codec_path(L"c:\\other");
+  EXPECT_EQ(read_codec_path(), longest);
+}
+#else
+TEST(CodecPath, IsReadFromTheEnvironmentOnce) {
+  const ScopedVariable first("MIVU_CODEC_PATH", "/first");
+  EXPECT_EQ(read_codec_path(), "/first");
+  const ScopedVariable second("MIVU_CODEC_PATH", "/second");
+  EXPECT_EQ(read_codec_path(), "/first");
+}
+#endif
+
+}  // namespace
+}  // namespace mivu
