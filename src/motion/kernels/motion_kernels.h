@@ -13,14 +13,16 @@ namespace mivu {
 // stride are multiples of 16. Every kernel leaves the MMX state empty.
 struct MotionKernels {
   using Activity = uint32_t (*)(const uint8_t* block, int stride);
+
+  // `h` is an even number of rows: up to 16, or on the MMX path up to 32 and for BiSad 64.
   using Sad = uint32_t (*)(const uint8_t* ref, int ref_stride, const uint8_t* cur, int cur_stride,
                            int h);
   using BiSad = uint32_t (*)(const uint8_t* fwd, const uint8_t* bwd, int ref_stride,
                              const uint8_t* cur, int cur_stride, int h);
 
-  // `position` is the half-pel position of a macroblock's prediction within the `ref` plane of
-  // `width` by `height` samples, and `best` its SAD. Moves it by at most one half sample and
-  // returns the SAD there; a SAD below `threshold` is good enough to stop at.
+  // `position` is the full-pel position, in half samples, of a macroblock's prediction within the
+  // `ref` plane of `width` by `height` samples, and `best` its SAD. Moves it by at most one half
+  // sample and returns the SAD there; a SAD below `threshold` is good enough to stop at.
   using Refine = int (*)(const uint8_t* ref, const uint8_t* cur, int stride, int width, int height,
                          MotionVector& position, int best, int threshold);
 
@@ -32,6 +34,8 @@ struct MotionKernels {
   template <class Sample>
   using PredErr8 = uint32_t (*)(const uint8_t* ref, int ref_stride, Sample* cur, int cur_stride,
                                 Block8x8& res);
+
+  // The two references must have the same stride.
   using BiPredErr16 = void (*)(const uint8_t* fwd, int fwd_stride, const uint8_t* bwd,
                                int bwd_stride, const uint8_t* cur, int cur_stride,
                                Block8x8 res[kLumaBlocks], uint32_t sad[kLumaBlocks]);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "motion/kernels/motion_kernels.h"
+
+namespace mivu {
+
+// Each is defined in the one file that is compiled for its instruction set.
+extern const MotionKernels kMmxMotionKernels;
+extern const MotionKernels kSseMotionKernels;
+extern const MotionKernels kSse2MotionKernels;
+
+}  // namespace mivu
