@@ -29,8 +29,8 @@ void move_to_own_buffer(BitWriter& writer, size_t needed) {
 }  // namespace
 
 void bit_writer_make_room(BitWriter& writer, size_t bytes) {
-  // The accumulator's bits will need a word of their own.
-  const size_t needed = stored_bytes(writer) + bytes + sizeof(uint32_t);
+  // The accumulator's bits will need a word of their own, and appends store one more.
+  const size_t needed = stored_bytes(writer) + bytes + 2 * sizeof(uint32_t);
   if (needed > writer.buffer.size()) move_to_own_buffer(writer, needed);
 }
 

@@ -37,14 +37,12 @@ struct BitWriter : BitCursor {
 // Appends `count` bits, 0 to 32, of a `code` that has no bit set above them.
 inline void bit_writer_put_code(BitCursor& cursor, uint32_t code, int count) {
   cursor.accumulator = cursor.accumulator << count | code;
-  cursor.pending += count;
-  if (cursor.pending >= 32) {
-    cursor.pending -= 32;
-    const uint32_t word =
-        __builtin_bswap32(static_cast<uint32_t>(cursor.accumulator >> cursor.pending));
-    std::memcpy(cursor.position, &word, sizeof word);
-    cursor.position += sizeof word;
-  }
+  const unsigned bits = cursor.pending + count;
+  cursor.pending = bits % 32;
+  // No branch predictor can tell when a word is full, so it is always stored, and kept only then.
+  const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(cursor.accumulator >> bits % 32));
+  std::memcpy(cursor.position, &word, sizeof word);
+  cursor.position += bits / 32 * sizeof word;
 }
 
 // Appends the low `count` bits of `value`, 0 to 32.
@@ -56,7 +54,7 @@ inline void bit_writer_put_bit(BitCursor& cursor, bool bit) { bit_writer_put_cod
 
 // Pads with zero bits to a byte boundary.
 inline void bit_writer_align(BitCursor& cursor) {
-  bit_writer_put_code(cursor, 0, -cursor.pending & 7);
+  if (const int odd_bits = cursor.pending % 8) bit_writer_put_code(cursor, 0, 8 - odd_bits);
 }
 
 // The bits appended since the stream began.

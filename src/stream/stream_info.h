@@ -32,4 +32,6 @@ inline constexpr std::array<int, 15> kLayer2BitRates = {0,   32,  48,  56,  64, 
                                                         128, 160, 192, 224, 256, 320, 384};
 inline constexpr std::array<int, 3> kSamplingRates = {44100, 48000, 32000};
 
+inline constexpr int kSamplesPerFrame = 1152;  // of Layer II, in each channel
+
 }  // namespace mivu

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "stream/big_endian.h"
+
 namespace mivu {
 namespace {
 
@@ -19,10 +21,6 @@ uint64_t field_prefix(TimecodeField field) {
     case TimecodeField::pts_before_dts: return 0b0011;
     default: return 0b0010;
   }
-}
-
-void put_big_endian(uint64_t value, int bytes, uint8_t*& cursor) {
-  while (bytes-- > 0) *cursor++ = static_cast<uint8_t>(value >> 8 * bytes);
 }
 
 }  // namespace
