@@ -1,0 +1,56 @@
+#include "video/access_units.h"
+
+#include <algorithm>
+
+namespace mivu {
+namespace {
+
+// Where the next start code will stand.
+uint64_t next_byte(const AccessUnitCutter& cutter) {
+  return (bit_writer_bit_count(cutter.stream.writer) + 7) / 8;
+}
+
+void close_unit(AccessUnitCutter& cutter, uint64_t end) {
+  if (cutter.current.picture_type == PictureType::none) return;
+  cutter.current.size = static_cast<uint32_t>(end - cutter.current_start);
+  cutter.current_start = end;
+  if (cutter.stream.multiplexed) cutter.stream.units.push(cutter.current);
+}
+
+// A picture is shown one period after its frame's stamp, and decoded as many periods before that as
+// reordering has brought it forward, plus one.
+void stamp_unit(AccessUnitCutter& cutter, int temporal_reference, int64_t host_stamp) {
+  const double period = frame_period_ticks(cutter.params.frame_rate_code);
+  const double pts = static_cast<double>(host_stamp) + period;
+  const double dts = pts - (temporal_reference - cutter.pictures_in_gop + 1) * period + 0.5;
+  cutter.current.pts = timecode_from_double(cutter.params.kind, pts);
+  cutter.current.dts = timecode_from_double(cutter.params.kind, dts);
+}
+
+}  // namespace
+
+void mark_gop_headers(AccessUnitCutter& cutter) {
+  // Such a unit takes the last bytes of the picture before along.
+  constexpr uint64_t kLeadBytes = 4;
+  cutter.headers_start = std::max(next_byte(cutter), kLeadBytes) - kLeadBytes;
+  cutter.pictures_in_gop = 0;
+}
+
+void update_video_access_units(AccessUnitCutter& cutter, const PictureHeader& picture,
+                               int64_t host_stamp) {
+  const uint64_t picture_start = next_byte(cutter);
+  const std::optional<uint64_t> headers_start = std::exchange(cutter.headers_start, std::nullopt);
+  const uint64_t start = headers_start.value_or(picture_start);
+  close_unit(cutter, start);
+
+  cutter.current = {.picture_type = picture.picture_coding_type,
+                    .has_sequence_header = headers_start.has_value(),
+                    .has_gop_header = headers_start.has_value(),
+                    .header_length = static_cast<uint32_t>(picture_start - start)};
+  stamp_unit(cutter, picture.temporal_reference, host_stamp);
+  ++cutter.pictures_in_gop;
+}
+
+void close_last_access_unit(AccessUnitCutter& cutter) { close_unit(cutter, next_byte(cutter)); }
+
+}  // namespace mivu
