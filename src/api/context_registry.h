@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "mivu/mivu.h"
+
+// The contexts of the process by their handles. A context is destroyed under the registry's lock.
+
+namespace mivu {
+
+struct MPEGContext;
+
+// The new handle is one above the highest in use.
+MivuHandle registry_add(std::unique_ptr<MPEGContext> context);
+
+// Null when the handle names no context.
+MPEGContext* registry_find(MivuHandle handle);
+
+bool registry_remove(MivuHandle handle);
+void registry_clear();
+
+}  // namespace mivu

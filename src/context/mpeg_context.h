@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "audio/audio_encoder.h"
+#include "context/ac3_library.h"
+#include "context/frame_delivery.h"
+#include "context/host_modes.h"
+#include "mux/multiplexer.h"
+#include "video/video_encoder.h"
+
+namespace mivu {
+
+enum class Readiness {
+  closed,
+  ready,   // from a successful open on, also once the stream is finished
+  failed,  // part of the stream was lost
+};
+
+// What the feeding calls keep between them. Stamps are in the host's units.
+struct InputState {
+  int64_t video_pts = -1;
+  int64_t last_frame_pts = 0;
+  int64_t last_audio_pts = 0;
+  bool lpcm_header_pending = true;
+};
+
+// All that a handle stands for. Every open builds the optional regions afresh; a region refers only
+// to those above it.
+struct MPEGContext {
+  std::mutex input_lock;  // around every call that configures, feeds, stops or finishes
+  std::mutex mux_lock;    // for the multiplexer, and for whether `delivery` exists; taken second
+
+  HostModes modes;
+  int64_t lpcm_pts = 0;  // may be set before the open
+  Ac3Library ac3;
+
+  std::atomic<Readiness> readiness = Readiness::closed;
+  OutputMode output_mode = OutputMode::file;
+  InputState input;
+  std::optional<FrameDelivery> delivery;
+  std::optional<VideoStream> video_stream;
+  std::optional<AudioStream> audio_stream;
+  std::optional<VideoEncoder> video;  // engaged while the side is open, like the next
+  std::optional<AudioEncoderState> audio;
+  std::optional<MuxState> mux;
+};
+
+// Passes on whether output was written. If it was not, the stream has failed.
+inline bool note_output(MPEGContext& context, bool written) {
+  if (!written) context.readiness = Readiness::failed;
+  return written;
+}
+
+}  // namespace mivu

@@ -1,0 +1,256 @@
+// MIVU_OUTPUT_RECORDS as a host sees it, through the shared library.
+
+#include "support/records.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <future>
+#include <thread>
+
+#include "support/host.h"
+#include "support/sound.h"
+
+namespace mivu {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+constexpr int64_t kFrameTicks = MIVU_TICKS_PER_SECOND / 25;
+constexpr int64_t kAudioFrameTicks = 648'000;
+constexpr size_t kPcmFrameBytes = 4 * 1152;
+
+class RecordHost : public Host {
+ public:
+  RecordHost(uint32_t encoder_mode, uint32_t batch, const OpenSettings& initial = small_settings())
+      : Host(initial) {
+    EXPECT_TRUE(set_output_mode(MIVU_OUTPUT_RECORDS) && MivuSetEncoderMode(handle, encoder_mode) &&
+                MivuSetEncoderBufferSize(handle, batch) &&
+                MivuSetInputMode(handle, MIVU_STOP_DELIVERS_FRAMES));
+  }
+
+  static OpenSettings small_settings() { return usual_settings(MIVU_KIND_MPEG2, 64, 48); }
+
+  // A queue refuses input while its worker is behind, and then the host offers it again.
+  void insist_on_frames(int count) {
+    while (count > 0) push_clip(1) ? --count : --frames_pushed;
+  }
+
+  uint32_t produced(uint32_t stream) const {
+    uint32_t count = 0;
+    EXPECT_TRUE((stream == MIVU_WANT_VIDEO ? MivuGetVideoNum : MivuGetAudioNum)(handle, &count, 1));
+    return count;
+  }
+
+  void wait_for_pictures(uint32_t count) const {
+    while (produced(MIVU_WANT_VIDEO) < count) std::this_thread::yield();
+  }
+
+  std::vector<Record> take(uint32_t stream, size_t count) const {
+    return collect_records(stream, count, [&](FrameRecord& record) {
+      return MivuGetFrameData(handle, &record) == MIVU_FRAME_DATA;
+    });
+  }
+
+  std::vector<Record> take_all(uint32_t stream) const { return take(stream, produced(stream)); }
+};
+
+// The test fails if a number is missing.
+Bytes join(const std::vector<Record>& records, uint32_t first_number) {
+  Bytes stream;
+  for (const Record& record : records) {
+    EXPECT_EQ(record.number, first_number++);
+    stream.insert(stream.end(), record.payload.begin(), record.payload.end());
+  }
+  return stream;
+}
+
+// Holds the records against the file that the same clip makes, and against their own headers.
+void expect_clip(const std::vector<Record>& pictures, const OpenSettings& settings) {
+  Bytes stream = join(pictures, 0);
+  stream.insert(stream.end(), {0, 0, 1, 0xB7});
+  EXPECT_TRUE(stream == encode_clip(settings, static_cast<int>(pictures.size())));
+
+  const uint8_t picture_start[] = {0, 0, 1, 0};
+  int64_t gop_start = 0;
+  for (const Record& picture : pictures) {
+    const auto header = std::search(picture.payload.begin(), picture.payload.end(), picture_start,
+                                    std::end(picture_start));
+    ASSERT_GE(picture.payload.end() - header, 6);
+    const int temporal_reference = header[4] << 2 | header[5] >> 6;
+    const uint32_t coding_type = header[5] >> 3 & 7;
+    if (coding_type == 1) gop_start = picture.number;
+    EXPECT_EQ(picture.type, coding_type + 1) << picture;
+    EXPECT_EQ(picture.pts, (gop_start + temporal_reference) * kFrameTicks) << picture;
+    EXPECT_LE(picture.dts, picture.pts) << picture;
+  }
+}
+
+Bytes encode_sound(const Bytes& pcm, const OpenSettings& settings) {
+  Host host(settings);
+  EXPECT_TRUE(host.open(false, true) && host.push_pcm(pcm) && host.finish());
+  return host.output();
+}
+
+TEST(Records, JoinedTogetherTheyAreTheElementaryStreams) {
+  const struct {
+    uint32_t encoder_mode, batch, kind;
+    int closed_gop, frames;
+  } cases[] = {
+      {MIVU_ENCODER_RINGS, 200, MIVU_KIND_MPEG2, 0, 132},
+      {MIVU_ENCODER_RINGS, 200, MIVU_KIND_MPEG1, 1, 41},
+      {MIVU_ENCODER_QUEUES, 200, MIVU_KIND_MPEG1, 0, 40},
+      {MIVU_ENCODER_QUEUES, 1, MIVU_KIND_MPEG2, 1, 42},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.frames);
+    RecordHost host(test.encoder_mode, test.batch);
+    host.settings.stream_kind = test.kind;
+    host.settings.closed_gop = test.closed_gop;
+    ASSERT_TRUE(host.open(true, true));
+    const auto consume = [&](uint32_t stream) { return host.take(stream, test.frames); };
+    auto pictures = std::async(std::launch::async, consume, MIVU_WANT_VIDEO);
+    auto sounds = std::async(std::launch::async, consume, MIVU_WANT_AUDIO);
+
+    constexpr size_t kSamplesPerPicture = 1920;
+    const Bytes pcm = make_sound(2, test.frames * kSamplesPerPicture, 3);
+    for (int frame = 0; frame < test.frames; ++frame) {
+      host.insist_on_frames(1);
+      const size_t length = 4 * kSamplesPerPicture;
+      while (!host.push_pcm(std::span(pcm).subspan(frame * length, length))) continue;
+    }
+    EXPECT_TRUE(MivuStopTranscode(host.handle));
+
+    expect_clip(pictures.get(), host.settings);
+    EXPECT_TRUE(join(sounds.get(), 1) == encode_sound(pcm, host.settings));
+    EXPECT_EQ(host.produced(MIVU_WANT_VIDEO), static_cast<uint32_t>(test.frames));
+    EXPECT_TRUE(host.finish());
+    EXPECT_THAT(host.directory.file_names(), IsEmpty());
+  }
+}
+
+TEST(Records, LateHostGetsEverythingBackFromDisk) {
+  const SpillDirectory spill;
+  RecordHost host(MIVU_ENCODER_QUEUES, 2);
+  ASSERT_TRUE(host.open(true, false));
+  host.insist_on_frames(61);
+  EXPECT_TRUE(MivuStopTranscode(host.handle));
+
+  uint32_t on_disk = 0, audio_full = 1, video_full = 0;
+  while (on_disk < 21) ASSERT_TRUE(MivuGetVideoLeftNum(host.handle, &on_disk));
+  EXPECT_EQ(spill.file_names().size(), 21u);
+  ASSERT_TRUE(MivuIsBufferFull(host.handle, &audio_full, &video_full));
+  EXPECT_TRUE(video_full && !audio_full);
+
+  expect_clip(host.take(MIVU_WANT_VIDEO, 61), host.settings);
+  EXPECT_THAT(spill.file_names(), IsEmpty());
+}
+
+TEST(Records, ReopeningAndDeletingInMidSpillLeaveNoFile) {
+  const SpillDirectory spill;
+  {
+    RecordHost host(MIVU_ENCODER_QUEUES, 1);
+    for (int stream = 0; stream < 2; ++stream) {
+      ASSERT_TRUE(host.open(true, false));
+      EXPECT_THAT(spill.file_names(), IsEmpty());
+      host.insist_on_frames(30);
+      EXPECT_EQ(host.take(MIVU_WANT_VIDEO, 1)[0].number, 0u);
+    }
+    EXPECT_THAT(spill.file_names(), testing::Not(IsEmpty()));
+  }
+  EXPECT_THAT(spill.file_names(), IsEmpty());
+}
+
+TEST(Records, StopFromAnotherThreadEndsTheWaitAndLosesNoFrame) {
+  for (const int closed_gop : {0, 1}) {
+    RecordHost host(MIVU_ENCODER_RINGS, 200);
+    host.settings.closed_gop = closed_gop;
+    host.settings.gop_length = closed_gop ? 10 : 12;  // the ring fills in the midst of a call
+    ASSERT_TRUE(host.open(true, false));
+    std::thread producer([&] { EXPECT_FALSE(host.push_clip(200)); });
+    host.wait_for_pictures(100);
+    EXPECT_TRUE(MivuStopTranscode(host.handle));
+    producer.join();
+    ASSERT_EQ(host.produced(MIVU_WANT_VIDEO), host.frames_pushed - 1u);
+    expect_clip(host.take_all(MIVU_WANT_VIDEO), host.settings);
+  }
+}
+
+TEST(Records, FinishingDoesNotWaitForTheHost) {
+  RecordHost host(MIVU_ENCODER_RINGS, 200);
+  ASSERT_TRUE(host.open(true, false));
+  std::thread producer([&] { EXPECT_TRUE(host.push_clip(102)); });
+  host.wait_for_pictures(100);
+  EXPECT_TRUE(host.finish());
+  producer.join();
+  EXPECT_FALSE(ask_for_record(MIVU_WANT_VIDEO, [&](FrameRecord& record) {
+    return MivuGetFrameData(host.handle, &record) != MIVU_FRAME_NONE;
+  }));
+}
+
+TEST(Records, PictureThatOutgrowsThePayloadFailsItsCall) {
+  RecordHost host(MIVU_ENCODER_RINGS, 200, usual_settings(MIVU_KIND_MPEG2, 1920, 1088));
+  host.settings.level = MIVU_LEVEL_HIGH;
+  host.settings.bit_rate = 60'000'000;
+  ASSERT_TRUE(host.open(true, false));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(host.push_image(noise_image(1920, 1088, 0)));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "crash: video codeing error\n");
+  EXPECT_EQ(host.produced(MIVU_WANT_VIDEO), 0u);
+}
+
+TEST(Records, LongAudioPushIsSplitAndEachRecordHasTheStampOfItsLastFrame) {
+  constexpr size_t kAudioFrameBytes = 1152;
+  OpenSettings settings = RecordHost::small_settings();
+  settings.audio_bitrate_index = MIVU_AUDIO_384_KBPS;
+  const Bytes pcm = make_sound(2, 220 * 1152, 3);
+  const Bytes expected = encode_sound(pcm, settings);
+  for (const uint32_t encoder_mode : {MIVU_ENCODER_RINGS, MIVU_ENCODER_QUEUES}) {
+    RecordHost host(encoder_mode, 200, settings);
+    ASSERT_TRUE(host.open(true, true) && MivuSetAudioPTS(host.handle, 5000, 0));
+    ASSERT_TRUE(host.push_pcm(std::span(pcm).first(kPcmFrameBytes - 1)));
+    EXPECT_EQ(host.produced(MIVU_WANT_AUDIO), 0u);
+    ASSERT_TRUE(host.push_pcm(std::span(pcm).subspan(kPcmFrameBytes - 1)));
+    ASSERT_TRUE(MivuStopTranscode(host.handle));
+
+    const std::vector<Record> records = host.take_all(MIVU_WANT_AUDIO);
+    EXPECT_EQ(records.size(), encoder_mode == MIVU_ENCODER_RINGS ? 2u : 3u);
+    EXPECT_TRUE(join(records, 1) == expected);
+    int64_t frames = 0;
+    for (const Record& record : records) {
+      frames += record.payload.size() / kAudioFrameBytes;
+      EXPECT_EQ(record.pts, 5000 + (frames - 1) * kAudioFrameTicks);
+    }
+  }
+}
+
+TEST(Records, LpcmAndAc3ShareTheAudioStream) {
+  const ScopedVariable codec_path("MIVU_CODEC_PATH", STAND_IN_DIRECTORY);
+  const uint8_t pcm[] = {1, 2};
+  const int16_t samples[MIVU_AC3_INPUT_SIZE / 2] = {3};
+  RecordHost host(MIVU_ENCODER_RINGS, 200);
+  host.settings.audio_mode = MIVU_AUDIO_MONO;
+  host.settings.audio_sample_rate = 32000;
+  EXPECT_FALSE(MivuCompressAudioLPCM(host.handle, 0, pcm, 2));
+
+  for (const bool ac3 : {true, true, false}) {
+    MivuSetAudioFormat(host.handle, ac3 ? MIVU_AUDIO_FORMAT_AC3 : MIVU_AUDIO_FORMAT_LAYER2);
+    ASSERT_TRUE(host.open(true, true) && MivuSetLPCMPTS(host.handle, 77, 0));
+    EXPECT_FALSE(MivuCompressAudioLPCM(host.handle, 0, pcm, -1));
+    ASSERT_TRUE(MivuCompressAudioLPCM(host.handle, 0, pcm, 2));
+    const Bytes packet = host.take(MIVU_WANT_AUDIO, 1)[0].payload;
+    ASSERT_EQ(packet.size(), 48u);
+    EXPECT_THAT(Bytes(&packet[22], &packet[34]),
+                ElementsAre(1, 0, 0x00, 0x7D, 0, 0, 0x00, 0xFA, 0, 0, 2, 0));
+
+    EXPECT_FALSE(MivuCompressAudioAC3(host.handle, 0, nullptr, 0));
+    ASSERT_EQ(MivuCompressAudioAC3(host.handle, 0, samples, 0), ac3);
+    if (!ac3) continue;
+    EXPECT_THAT(host.take(MIVU_WANT_AUDIO, 1),
+                ElementsAre(Record{MIVU_RECORD_AC3, 2, 77, 77, {0x0B, 0x77, 0x20, 2, 1, 1}}));
+  }
+}
+
+}  // namespace
+}  // namespace mivu
