@@ -1,0 +1,248 @@
+// A whole host: encodes a YUV4MPEG2 file, a WAV file or both.
+
+#include <mivu/mivu.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "sources.h"
+
+namespace {
+
+constexpr char kUsage[] = R"(usage: encode [OPTION]... [VIDEO.y4m | -] [AUDIO.wav]
+Without input it encodes a test card with a tone.
+  -k KIND    mpeg1, vcd, mpeg2 (the default), svcd or dvd
+  -b KBIT/S  the video's bit rate; the default suits the kind
+  -a KBIT/S  the audio's bit rate, 32 to 384; the default is 224
+  -o NAME    the output; the default is out.mpg. Video alone is left unmultiplexed
+             when the name ends in .m1v or .m2v, and audio alone always is.
+)";
+
+struct Kind {
+  const char* name;
+  uint32_t code;
+  int usual_kbps;
+  int pal_width;
+  int pal_height;
+};
+
+constexpr Kind kKinds[] = {{"mpeg1", MIVU_KIND_MPEG1, 1500, 352, 288},
+                           {"vcd", MIVU_KIND_VIDEO_CD, 1150, 352, 288},
+                           {"mpeg2", MIVU_KIND_MPEG2, 5000, 720, 576},
+                           {"svcd", MIVU_KIND_SVCD, 2400, 480, 576},
+                           {"dvd", MIVU_KIND_DVD, 6000, 720, 576}};
+
+struct Job {
+  Kind kind = kKinds[MIVU_KIND_MPEG2];
+  std::optional<int> video_kbps;
+  int audio_kbps = 224;
+  std::filesystem::path output = "out.mpg";
+  std::optional<VideoSource> video;
+  std::optional<AudioSource> audio;
+};
+
+void require(bool condition, const std::string& complaint) {
+  if (!condition) throw std::runtime_error(complaint);
+}
+
+int parse_kbps(const std::string& text) {
+  std::istringstream digits(text);
+  int kbps = 0;
+  require(digits >> kbps && digits.eof() && kbps > 0 && kbps <= 1'000'000, "bad bit rate " + text);
+  return kbps;
+}
+
+Kind parse_kind(const std::string& name) {
+  for (const Kind& kind : kKinds) {
+    if (name == kind.name) return kind;
+  }
+  throw std::runtime_error("unknown kind " + name);
+}
+
+void set_option(Job& job, const std::string& option, const std::string& value) {
+  if (option == "-k") job.kind = parse_kind(value);
+  if (option == "-b") job.video_kbps = parse_kbps(value);
+  if (option == "-a") job.audio_kbps = parse_kbps(value);
+  if (option == "-o") job.output = value;
+}
+
+void add_input(Job& job, const std::string& name) {
+  const bool is_audio = name.ends_with(".wav") || name.ends_with(".WAV");
+  require(is_audio ? !job.audio : !job.video, "more than one input like " + name);
+  if (is_audio) job.audio = open_wav(name);
+  if (!is_audio) job.video = open_y4m(name);
+}
+
+Job parse_arguments(const std::vector<std::string>& arguments) {
+  Job job;
+  for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+    const std::string& word = *argument;
+    if (word == "-k" || word == "-b" || word == "-a" || word == "-o") {
+      require(++argument != arguments.end(), word + " needs a value");
+      set_option(job, word, *argument);
+    } else {
+      require(word == "-" || !word.starts_with('-'), "unknown option " + word + "; try --help");
+      add_input(job, word);
+    }
+  }
+  if (!job.output.has_extension()) job.output += ".mpg";
+  if (!job.video && !job.audio) {
+    constexpr int kSeconds = 5;
+    job.video = test_card(job.kind.pal_width, job.kind.pal_height, 25, kSeconds * 25);
+    job.audio = test_tone(job.kind.code == MIVU_KIND_DVD ? 48000 : 44100, kSeconds);
+  }
+  return job;
+}
+
+// The codes of both tables count from 1.
+int code_of(double value, std::initializer_list<double> table, const std::string& complaint) {
+  const auto entry = std::find_if(table.begin(), table.end(),
+                                  [&](double known) { return std::abs(known - value) < 0.01; });
+  require(entry != table.end(), complaint);
+  return static_cast<int>(entry - table.begin()) + 1;
+}
+
+int aspect_code(const Job& job) {
+  const VideoSource& video = *job.video;
+  if (job.kind.code < MIVU_KIND_MPEG2) return MIVU_ASPECT_SQUARE;
+  if (job.kind.code == MIVU_KIND_MPEG2 && video.pixel_aspect == 1) return MIVU_ASPECT_SQUARE;
+  return video.pixel_aspect * video.width > 1.55 * video.height ? MIVU_ASPECT_16_9
+                                                                : MIVU_ASPECT_4_3;
+}
+
+void describe_video(OpenSettings& settings, const Job& job) {
+  const VideoSource& video = *job.video;
+  settings.frame_rate_code = code_of(video.frame_rate, {23.976, 24, 25, 29.97, 30, 50, 59.94, 60},
+                                     "MPEG does not have the video's frame rate");
+  const bool pal = settings.frame_rate_code == MIVU_FPS_25;
+  const bool large = video.width > 720 || video.height > 576 || video.frame_rate > 30;
+  settings.stream_kind = job.kind.code;
+  settings.input_format = MIVU_INPUT_YV12;
+  settings.input_width = video.width;
+  settings.input_height = video.height;
+  settings.aspect_ratio = aspect_code(job);
+  settings.video_format = pal ? MIVU_VIDEO_FORMAT_PAL : MIVU_VIDEO_FORMAT_NTSC;
+  settings.level = large ? MIVU_LEVEL_HIGH : MIVU_LEVEL_MAIN;
+  settings.progressive = video.progressive;
+  settings.top_field_first = video.top_field_first;
+  settings.gop_length = pal ? 12 : 15;
+  settings.reference_distance = 3;
+  settings.bit_rate = 1000 * job.video_kbps.value_or(job.kind.usual_kbps);
+
+  const bool fixed_size = job.kind.code == MIVU_KIND_VIDEO_CD || job.kind.code == MIVU_KIND_SVCD;
+  const int width = job.kind.pal_width, height = job.kind.pal_height * (pal ? 6 : 5) / 6;
+  if (fixed_size && (video.width != width || video.height != height)) {
+    std::fprintf(stderr, "encode: warning: %s is %d by %d, and the video will not be scaled\n",
+                 job.kind.name, width, height);
+  }
+}
+
+void describe_audio(OpenSettings& settings, const Job& job) {
+  settings.audio_mode = job.audio->channels == 1 ? MIVU_AUDIO_MONO : MIVU_AUDIO_STEREO;
+  settings.audio_sample_rate = job.audio->sample_rate;
+  settings.audio_bitrate_index =
+      code_of(job.audio_kbps, {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+              "Layer II does not have that bit rate");
+}
+
+class Encoder {
+ public:
+  ~Encoder() { MivuDeleteMPEGContext(handle_); }
+
+  void open(const Job& job) {
+    OpenSettings settings = {.size = sizeof settings};
+    if (job.video) describe_video(settings, job);
+    if (job.audio) describe_audio(settings, job);
+    StreamSelection streams = {job.video.has_value(), job.audio.has_value()};
+    job.output.u16string().copy(streams.base_name, std::size(streams.base_name));
+
+    const bool bare = job.output.extension() == ".m1v" || job.output.extension() == ".m2v";
+    if (job.video && !bare) MivuSetEncoderModeEx(handle_, MIVU_EX_FORCE_MULTIPLEX);
+    require(MivuOpenEncoder(handle_, &streams, &settings), "the encoder cannot be opened");
+  }
+
+  // These two take one piece of their source, and end their stream when there is none.
+  bool push_video(const VideoSource& video) {
+    if (!video.read(frame_)) return end(MivuFinishVideo);
+    const int64_t pts = std::llround(video_seconds * double{MIVU_TICKS_PER_SECOND});
+    require(MivuSetVideoPTS(handle_, MIVU_LOW_WORD(pts), MIVU_HIGH_WORD(pts)) &&
+                MivuCompressVideoFrame(handle_, frame_.data(), 0, 0),
+            kWriteFailed);
+    video_seconds = ++frames / video.frame_rate;
+    return true;
+  }
+
+  bool push_audio(const AudioSource& audio) {
+    const std::vector<int16_t> samples = audio.read(audio.sample_rate / 25);
+    if (samples.empty()) return end(MivuFinishAudio);
+    const AudioInput input = {.samples = samples.data(),
+                              .length = static_cast<uint32_t>(samples.size() * sizeof(int16_t))};
+    require(MivuCompressAudioFrame(handle_, &input, 0), kWriteFailed);
+    audio_seconds += static_cast<double>(samples.size()) / audio.channels / audio.sample_rate;
+    return true;
+  }
+
+  void finish() { end(MivuFinishEncoder); }
+
+  double seconds() const { return std::max(video_seconds, audio_seconds); }
+
+  int frames = 0;
+  double video_seconds = 0;
+  double audio_seconds = 0;
+
+ private:
+  static constexpr char kWriteFailed[] = "the output cannot be written";
+
+  bool end(decltype(MivuFinishEncoder)* finish_call) {
+    require(finish_call(handle_), kWriteFailed);
+    return false;
+  }
+
+  const MivuHandle handle_ = MivuCreateMPEGContext();
+  std::vector<uint8_t> frame_;
+};
+
+void run(const Job& job) {
+  const auto start = std::chrono::steady_clock::now();
+  const bool show_progress = isatty(STDERR_FILENO);
+  Encoder encoder;
+  encoder.open(job);
+  bool more_video = job.video.has_value(), more_audio = job.audio.has_value();
+  for (int shown = 0; more_video || more_audio;) {
+    if (more_video && (!more_audio || encoder.video_seconds <= encoder.audio_seconds)) {
+      more_video = encoder.push_video(*job.video);
+    } else {
+      more_audio = encoder.push_audio(*job.audio);
+    }
+    if (show_progress && encoder.seconds() >= shown) std::fprintf(stderr, "%d s\r", shown++);
+  }
+  encoder.finish();
+  require(encoder.seconds() > 0, "the input is empty");
+
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::printf("%s: %d frames, %.1f s, %.2f MB, encoded at %.0f times real time\n",
+              job.output.string().c_str(), encoder.frames, encoder.seconds(),
+              std::filesystem::file_size(job.output) / 1e6, encoder.seconds() / took.count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (argc == 2 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    std::fputs(kUsage, stdout);
+  } else {
+    run(parse_arguments(arguments));
+  }
+  return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "encode: %s\n", error.what());
+  return 1;
+}
