@@ -136,9 +136,10 @@ MotionSearch::MotionSearch(const MotionKernels& motion_kernels, PictureGeometry 
       mvinfo_fwd(reference_distance - 1, mvinfo_p),
       mvinfo_bwd(reference_distance - 1, mvinfo_p) {}
 
-void estimate_motion_p_picture(MotionSearch& search, const MotionRangeEntry& ranges,
-                               const uint8_t* cur, const uint8_t* ref,
-                               std::span<MacroblockInfo> info) {
+[[gnu::flatten]] void estimate_motion_p_picture(MotionSearch& search,
+                                                const MotionRangeEntry& ranges, const uint8_t* cur,
+                                                const uint8_t* ref,
+                                                std::span<MacroblockInfo> info) {
   const SearchPlanes planes = {cur, ref, search.geometry, ranges.forward.range, search.mvinfo_p};
   for_each_macroblock(search, cur, info, [&](Place place, MacroblockInfo& record) {
     estimate_motion_p_mb(search, planes, place, record);
@@ -146,9 +147,10 @@ void estimate_motion_p_picture(MotionSearch& search, const MotionRangeEntry& ran
   search.b_position = 0;
 }
 
-void estimate_motion_b_picture(MotionSearch& search, const MotionRangeEntry& ranges,
-                               const uint8_t* cur, const uint8_t* fwd_ref, const uint8_t* bwd_ref,
-                               std::span<MacroblockInfo> info) {
+[[gnu::flatten]] void estimate_motion_b_picture(MotionSearch& search,
+                                                const MotionRangeEntry& ranges, const uint8_t* cur,
+                                                const uint8_t* fwd_ref, const uint8_t* bwd_ref,
+                                                std::span<MacroblockInfo> info) {
   const SearchPlanes forward = {cur, fwd_ref, search.geometry, ranges.forward.range,
                                 search.mvinfo_fwd[search.b_position]};
   const SearchPlanes backward = {cur, bwd_ref, search.geometry, ranges.backward.range,

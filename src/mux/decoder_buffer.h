@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <new>
 
+#include "platform/messages.h"
 #include "stream/timecode.h"
 
 namespace mivu {
@@ -21,9 +23,12 @@ struct DecoderBufferModel {
 };
 
 inline void queue_buffer(DecoderBufferModel& model, uint32_t size,
-                         const Timecode27M& removal_time) {
+                         const Timecode27M& removal_time) try {
   model.entries.push_back({size, removal_time});
   model.held += size;
+} catch (const std::bad_alloc&) {
+  error_box("Unable to allocate memory for queue_buffer.");
+  throw;
 }
 
 // Negative when the buffer is overfull.

@@ -112,7 +112,8 @@ MuxResult run_step(MuxState& mux, MplexBuffer* host) {
 }  // namespace
 
 MuxResult mux_step(MuxState& mux, MplexBuffer* host) {
-  const MuxResult result = mux.outcome ? *mux.outcome : run_step(mux, host);
+  MuxResult result = mux.outcome ? *mux.outcome : run_step(mux, host);
+  if (result == MuxResult::waiting && !flush_program_file(mux)) result = MuxResult::failed;
   if (result == MuxResult::ended || result == MuxResult::failed) {
     mux.outcome = result;
     mux.program_file = File();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "mux/decoder_buffer.h"
 #include "mux/mux_parameters.h"
@@ -46,6 +47,7 @@ struct MuxState {
   MuxLayout layout;
 
   File program_file;
+  std::vector<uint8_t> unwritten;  // packs for the file, gathered until the multiplexer waits
   uint32_t pack_count = 0;
   uint32_t packs_copied = 0;  // to the host, the end included
 

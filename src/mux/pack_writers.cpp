@@ -36,26 +36,26 @@ PackHeader pack_header(const MuxState& mux) {
   return {mux.parameters.mux_format, scr_tc(mux), mux.layout.mux_rate};
 }
 
-bool deliver(MuxState& mux, const Pack& pack, MplexBuffer* host) {
+void deliver(MuxState& mux, const Pack& pack, MplexBuffer* host) {
   // The pack's buffer has the zeros that complete a VideoCD sector.
   const bool sector = mux.parameters.mux_format == StreamKind::video_cd;
   const uint32_t length = sector ? mux.parameters.pack_size : pack.pack_length;
-  if (mux.program_file) return mux.program_file.write(pack.pack_buffer.data(), length);
-
+  if (mux.program_file) {
+    mux.unwritten.insert(mux.unwritten.end(), pack.pack_buffer.data(),
+                         pack.pack_buffer.data() + length);
+    return;
+  }
   std::copy_n(pack.pack_buffer.data(), length, host->destination);
   host->free_bytes -= length;
   host->bytes_written += length;
   ++mux.packs_copied;
-  return true;
 }
 
 bool write_pack(MuxState& mux, const Pack& pack, MplexBuffer* host) {
-  if (!deliver(mux, pack, host)) {
-    log_message("Unable to write to output file.");
-    return false;
-  }
+  constexpr size_t kMostUnwrittenBytes = 128 * 1024;
+  deliver(mux, pack, host);
   ++mux.pack_count;
-  return true;
+  return mux.unwritten.size() < kMostUnwrittenBytes || flush_program_file(mux);
 }
 
 // Gives the payload's length, which falls short when a finished FIFO does.
@@ -225,6 +225,14 @@ bool write_padding_pack(MuxState& mux, MplexBuffer* host) {
   return write_pack(mux, build_padding_pack(pack_header(mux), system_header, length), host);
 }
 
+bool flush_program_file(MuxState& mux) {
+  if (mux.unwritten.empty()) return true;
+  const bool written = mux.program_file.write(mux.unwritten.data(), mux.unwritten.size());
+  mux.unwritten.clear();
+  if (!written) log_message("Unable to write to output file.");
+  return written;
+}
+
 bool finish_mux(MuxState& mux, MplexBuffer* host) {
   // The discs, which are the kinds of a fixed rate, end with a whole sector.
   Pack pack;
@@ -233,7 +241,8 @@ bool finish_mux(MuxState& mux, MplexBuffer* host) {
     pack = build_padding_pack(pack_header(mux), {}, mux.parameters.pack_size - kEndCodeLength);
   }
   append_end_code(pack);
-  if (!deliver(mux, pack, host) || (mux.program_file && !mux.program_file.close())) {
+  deliver(mux, pack, host);
+  if (mux.program_file && !(flush_program_file(mux) && mux.program_file.close())) {
     log_with_program_name(mux, "Unable to write to program file %s.");
     return false;
   }

@@ -23,4 +23,7 @@ bool take_audio_unit(MuxState& mux);
 // Writes the end of the stream and closes the program file.
 [[nodiscard]] bool finish_mux(MuxState& mux, MplexBuffer* host);
 
+// One write for many packs is far cheaper than one for each.
+[[nodiscard]] bool flush_program_file(MuxState& mux);
+
 }  // namespace mivu

@@ -1,20 +1,15 @@
 #include "video/block_vlc.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdio>
 
 #include "platform/messages.h"
 #include "video/macroblock_vlc.h"
-#include "video/scan.h"
 
 namespace mivu {
 namespace {
 
 using enum MpegVersion;
-
-template <MpegVersion version>
-constexpr const Scan& kScan = version == mpeg2 ? kAlternateScan : kZigzagScan;
 
 // Stands for the run of 0 before a non-intra block's DC level, whose 1 has a shorter code.
 constexpr int kDcRun = kBlockArea;
@@ -38,9 +33,7 @@ struct RunLevelTable {
 
   Vlc find(size_t run, int level) const {
     const unsigned row = kCodedLevels + level;
-    if (row >= std::size(codes)) [[unlikely]]
-      return {};
-    return codes[row][run];
+    return row < std::size(codes) ? codes[row][run] : Vlc();
   }
 
   Vlc codes[2 * kCodedLevels + 1][kDcRun + 1];
@@ -85,11 +78,11 @@ void put_dc_diff(BitCursor& out, MpegVersion version, const DcSizeCodes& size_co
   bit_writer_put_code(out, vlc.code << size | differential, vlc.length + size);
 }
 
-// Calls `coded(position, level)` for each level that it writes. `marks` are the levels that are not
-// 0, and `next` is the scan index at which the first run begins.
+// Calls `coded(position, level)` for each level that it writes. `next` is the scan index at which
+// the first run begins.
 template <MpegVersion version, class Visitor>
 [[gnu::flatten]] void put_levels(BitCursor& writer, const RunLevelTable& table,
-                                 const Block8x8& levels, uint64_t marks, size_t next,
+                                 const Block8x8& levels, LevelMarks marks, size_t next,
                                  Visitor coded) {
   BitCursor out = writer;
   for (; marks != 0; marks &= marks - 1) {
@@ -104,24 +97,25 @@ template <MpegVersion version, class Visitor>
 }
 
 template <MpegVersion version>
-void put_intra_block(BitCursor& writer, const Block8x8& levels) {
-  constexpr uint64_t kDc = 1;
-  put_levels<version>(writer, version == mpeg2 ? kTableOne : kTableZero, levels,
-                      nonzero_marks<kScan<version>>(levels) & ~kDc, 1, [](int, int) {});
+void put_intra_block(BitCursor& writer, const Block8x8& levels, LevelMarks marks) {
+  constexpr LevelMarks kDc = 1;
+  put_levels<version>(writer, version == mpeg2 ? kTableOne : kTableZero, levels, marks & ~kDc, 1,
+                      [](int, int) {});
 }
 
-template <MpegVersion version, class Visitor>
-void put_non_intra_block(BitCursor& writer, const Block8x8& levels, Visitor coded) {
-  put_levels<version>(writer, kTableZero, levels, nonzero_marks<kScan<version>>(levels), 0, coded);
+template <MpegVersion version>
+void put_b_block(BitCursor& writer, const Block8x8& levels, LevelMarks marks) {
+  put_levels<version>(writer, kTableZero, levels, marks, 0, [](int, int) {});
 }
 
 // Of a level that is not 0, without a branch.
 int sign_of(int level) { return level >> 31 | 1; }
 
 template <MpegVersion version>
-void put_p_block(BitCursor& writer, Block8x8& block, const QuantMatrix& matrix, int q) {
+void put_p_block(BitCursor& writer, Block8x8& block, LevelMarks marks, const QuantMatrix& matrix,
+                 int q) {
   int sum = 0;
-  put_non_intra_block<version>(writer, block, [&](int position, int level) {
+  put_levels<version>(writer, kTableZero, block, marks, 0, [&](int position, int level) {
     // ISO/IEC 13818-2, 7.4.2.3
     const int coefficient = (2 * level + sign_of(level)) * matrix[position] * q / 32;
     block.values[position] = static_cast<int16_t>(coefficient);
@@ -141,25 +135,28 @@ void put_chroma_dc_diff(BitCursor& writer, MpegVersion version, int diff) {
   put_dc_diff(writer, version, kChromaDcSizeCodes, diff);
 }
 
-void put_intra_ac_coefs(BitCursor& writer, MpegVersion version, const Block8x8& levels) {
-  version == mpeg2 ? put_intra_block<mpeg2>(writer, levels)
-                   : put_intra_block<mpeg1>(writer, levels);
+void put_intra_ac_coefs(BitCursor& writer, MpegVersion version, const Block8x8& levels,
+                        LevelMarks marks) {
+  version == mpeg2 ? put_intra_block<mpeg2>(writer, levels, marks)
+                   : put_intra_block<mpeg1>(writer, levels, marks);
 }
 
-void put_block_coefs_b_mpeg1(BitCursor& writer, const Block8x8& levels) {
-  put_non_intra_block<mpeg1>(writer, levels, [](int, int) {});
+void put_block_coefs_b_mpeg1(BitCursor& writer, const Block8x8& levels, LevelMarks marks) {
+  put_b_block<mpeg1>(writer, levels, marks);
 }
 
-void put_block_coefs_b_mpeg2(BitCursor& writer, const Block8x8& levels) {
-  put_non_intra_block<mpeg2>(writer, levels, [](int, int) {});
+void put_block_coefs_b_mpeg2(BitCursor& writer, const Block8x8& levels, LevelMarks marks) {
+  put_b_block<mpeg2>(writer, levels, marks);
 }
 
-void put_block_coefs_p_mpeg1(BitCursor& writer, Block8x8& block, const QuantMatrix& matrix, int q) {
-  put_p_block<mpeg1>(writer, block, matrix, q);
+void put_block_coefs_p_mpeg1(BitCursor& writer, Block8x8& block, LevelMarks marks,
+                             const QuantMatrix& matrix, int q) {
+  put_p_block<mpeg1>(writer, block, marks, matrix, q);
 }
 
-void put_block_coefs_p_mpeg2(BitCursor& writer, Block8x8& block, const QuantMatrix& matrix, int q) {
-  put_p_block<mpeg2>(writer, block, matrix, q);
+void put_block_coefs_p_mpeg2(BitCursor& writer, Block8x8& block, LevelMarks marks,
+                             const QuantMatrix& matrix, int q) {
+  put_p_block<mpeg2>(writer, block, marks, matrix, q);
 }
 
 }  // namespace mivu

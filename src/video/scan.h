@@ -31,29 +31,31 @@ inline constexpr Scan kAlternateScan = {
     51, 59, 20, 28, 5, 13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,  //
     53, 61, 22, 30, 7, 15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
 
+// Bit n tells whether the n-th level of a scan is not 0. The block coders go from mark to mark,
+// since testing the levels in turn would cost a mispredicted branch for nearly each that is not 0.
+using LevelMarks = uint64_t;
+
 // For each row, and each set of its columns, the bits of their indices in the scan.
 template <const Scan& scan>
 inline constexpr auto kScanMarks = [] {
-  std::array<std::array<uint64_t, 1 << kBlockSize>, kBlockSize> marks{};
+  std::array<std::array<LevelMarks, 1 << kBlockSize>, kBlockSize> marks{};
   for (int index = 0; index < kBlockArea; ++index) {
     const int row = scan[index] / kBlockSize, column = scan[index] % kBlockSize;
     for (int columns = 0; columns < 1 << kBlockSize; ++columns) {
-      if (columns >> column & 1) marks[row][columns] |= uint64_t{1} << index;
+      if (columns >> column & 1) marks[row][columns] |= LevelMarks{1} << index;
     }
   }
   return marks;
 }();
 
-// Bit n tells whether the n-th level of the scan is not 0. Testing them one by one would cost a
-// mispredicted branch for nearly every level.
 template <const Scan& scan>
-uint64_t nonzero_marks(const Block8x8& levels) {
+LevelMarks mark_levels(const Block8x8& levels) {
   uint8_t flags[kBlockArea];
   for (int i = 0; i < kBlockArea; ++i) flags[i] = levels.values[i] != 0;
 
   // The product gathers the low bits of eight bytes in its top byte.
   constexpr uint64_t kGather = 0x0102'0408'1020'4080;
-  uint64_t marks = 0;
+  LevelMarks marks = 0;
   for (int row = 0; row < kBlockSize; ++row) {
     uint64_t row_flags;
     std::memcpy(&row_flags, &flags[row * kBlockSize], sizeof row_flags);

@@ -126,6 +126,12 @@ class SliceCoder {
     return current_.y + luma_offset_ + (block / 2 * stride_ + block % 2) * kBlockSize;
   }
 
+  // Right after the quantiser this overlaps with the next transform. Just before the block is
+  // written, the processor would have to wait for it.
+  void note_levels(int block, const Block8x8& levels) {
+    marks_[block] = mark_levels<kScan<version>>(levels);
+  }
+
   // ---- Intra macroblocks
 
   void code_intra(MacroblockInfo& mb) {
@@ -137,7 +143,7 @@ class SliceCoder {
       int& predictor = predictors_.dc[luma ? 0 : 1 + block - kCb];
       const int diff = levels.values[0] - std::exchange(predictor, levels.values[0]);
       (luma ? put_luma_dc_diff : put_chroma_dc_diff)(writer_, version, diff);
-      put_intra_ac_coefs(writer_, version, levels);
+      put_intra_ac_coefs(writer_, version, levels, marks_[block]);
     }
     if (kIsReference) reconstruct_intra();
     predictors_ = {.dc = predictors_.dc};
@@ -148,15 +154,19 @@ class SliceCoder {
     kernels_.get_block16(samples_of(0), stride_, block_buffer_);
     kernels_.get_block8(samples_of(kCb), chroma_stride_, block_buffer_[kCb]);
     kernels_.get_block8(samples_of(kCr), chroma_stride_, block_buffer_[kCr]);
-    const int precision = params_.intra_dc_precision;
-    for (Block8x8& block : block_buffer_) {
-      if constexpr (kMpeg2) {
-        kernels_.fdct_quant_intra_mpeg2(block, params_.intra_matrix, precision, mquant_);
-      } else if (kernels_.fdct_quant_intra_mpeg1(block, params_.intra_matrix, precision, mquant_) ==
-                 kLevelOverflow) {
-        return false;
-      }
+    for (int block = 0; block < kBlocksPerMacroblock; ++block) {
+      if (!quantise_intra(block_buffer_[block])) return false;
+      note_levels(block, block_buffer_[block]);
     }
+    return true;
+  }
+
+  bool quantise_intra(Block8x8& block) {
+    const QuantMatrix& matrix = params_.intra_matrix;
+    const int precision = params_.intra_dc_precision;
+    if (!kMpeg2)
+      return kernels_.fdct_quant_intra_mpeg1(block, matrix, precision, mquant_) != kLevelOverflow;
+    kernels_.fdct_quant_intra_mpeg2(block, matrix, precision, mquant_);
     return true;
   }
 
@@ -251,6 +261,7 @@ class SliceCoder {
       const int block = take_first_block(blocks);
       const int level_sum = quantise_non_intra(block);
       if (!kMpeg2 && level_sum == kLevelOverflow) return kLevelOverflow;
+      note_levels(block, levels_of(block));
       pattern |= (level_sum > 0) << (kCr - block);
     }
     return pattern;
@@ -284,10 +295,10 @@ class SliceCoder {
       const int block = take_first_block(pattern);
       Block8x8& levels = levels_of(block);
       if constexpr (kIsReference) {
-        put_p_block(writer_, levels, params_.non_intra_matrix, mquant_);
+        put_p_block(writer_, levels, marks_[block], params_.non_intra_matrix, mquant_);
         kernels_.idct_add(levels, samples_of(block), stride_of(block));
       } else {
-        put_b_block(writer_, levels);
+        put_b_block(writer_, levels, marks_[block]);
       }
     }
   }
@@ -311,6 +322,7 @@ class SliceCoder {
   int chroma_offset_ = 0;
   int mquant_ = 0;
   uint32_t sad_[kBlocksPerMacroblock];
+  LevelMarks marks_[kBlocksPerMacroblock];
   alignas(64) Block8x8 block_buffer_[kBlocksPerMacroblock];
   alignas(64) Block8x8 level_buffer_[kBlocksPerMacroblock];
 };

@@ -59,12 +59,17 @@ class Codes : public testing::TestWithParam<MpegVersion> {
     if (q) bit_writer_put_bits(writer, quantiser_scale_code(mpeg2(), q), kQuantiserCodeBits);
   }
 
+  LevelMarks marks_of(const Block8x8& levels) const {
+    return (mpeg2() ? mark_levels<kAlternateScan> : mark_levels<kZigzagScan>)(levels);
+  }
+
   // Only the first block has AC levels; only that and the chroma blocks differ in DC.
   void put_intra_blocks(const Block8x8& first, int dc_diff = 0) {
     for (int block = 0; block < kBlocksPerMacroblock; ++block) {
       if (block < kLumaBlocks) put_luma_dc_diff(writer, GetParam(), block == 0 ? dc_diff : 0);
       if (block >= kLumaBlocks) put_chroma_dc_diff(writer, GetParam(), dc_diff);
-      put_intra_ac_coefs(writer, GetParam(), block == 0 ? first : Block8x8{});
+      const Block8x8 levels = block == 0 ? first : Block8x8{};
+      put_intra_ac_coefs(writer, GetParam(), levels, marks_of(levels));
     }
   }
 
@@ -76,7 +81,7 @@ class Codes : public testing::TestWithParam<MpegVersion> {
   }
 
   void put_non_intra_block(const Block8x8& levels) {
-    (mpeg2() ? put_block_coefs_b_mpeg2 : put_block_coefs_b_mpeg1)(writer, levels);
+    (mpeg2() ? put_block_coefs_b_mpeg2 : put_block_coefs_b_mpeg1)(writer, levels, marks_of(levels));
   }
 
   void put_brighter_macroblock(unsigned pattern, int increment = 1) {
