@@ -44,6 +44,7 @@ struct Job {
   std::optional<int> video_kbps;
   int audio_kbps = 224;
   std::filesystem::path output = "out.mpg";
+  std::vector<std::string> inputs;
   std::optional<VideoSource> video;
   std::optional<AudioSource> audio;
 };
@@ -76,6 +77,7 @@ void set_option(Job& job, const std::string& option, const std::string& value) {
 void add_input(Job& job, const std::string& name) {
   const bool is_audio = name.ends_with(".wav") || name.ends_with(".WAV");
   require(is_audio ? !job.audio : !job.video, "more than one input like " + name);
+  job.inputs.push_back(name);
   if (is_audio) job.audio = open_wav(name);
   if (!is_audio) job.video = open_y4m(name);
 }
@@ -93,7 +95,12 @@ Job parse_arguments(const std::vector<std::string>& arguments) {
     }
   }
   if (!job.output.has_extension()) job.output += ".mpg";
-  if (!job.video && !job.audio) {
+  for (const std::string& input : job.inputs) {
+    std::error_code missing;
+    require(!std::filesystem::equivalent(input, job.output, missing),
+            "the output is also an input");
+  }
+  if (job.inputs.empty()) {
     constexpr int kSeconds = 5;
     job.video = test_card(job.kind.pal_width, job.kind.pal_height, 25, kSeconds * 25);
     job.audio = test_tone(job.kind.code == MIVU_KIND_DVD ? 48000 : 44100, kSeconds);
@@ -122,6 +129,8 @@ void describe_video(OpenSettings& settings, const Job& job) {
   settings.frame_rate_code = code_of(video.frame_rate, {23.976, 24, 25, 29.97, 30, 50, 59.94, 60},
                                      "MPEG does not have the video's frame rate");
   const bool pal = settings.frame_rate_code == MIVU_FPS_25;
+  require(job.kind.code != MIVU_KIND_SVCD || pal || settings.frame_rate_code == MIVU_FPS_29_97,
+          "svcd needs 25 or 29.97 frames a second");
   const bool large = video.width > 720 || video.height > 576 || video.frame_rate > 30;
   settings.stream_kind = job.kind.code;
   settings.input_format = MIVU_INPUT_YV12;

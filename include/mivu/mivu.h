@@ -43,10 +43,10 @@
  * Ownership. The library keeps no pointer of the host's beyond the call that it was passed to.
  *
  * Threads. All coding happens on the calling thread, and contexts are independent of each other.
- * The calls that configure, feed, stop and finish one context take turns. The calls under "Taking
- * the output" may run beside them on other threads, one thread for each stream, but not beside
- * MivuOpenEncoder. No call on a context may overlap its deletion. Unloading the library or leaving
- * the process deletes the contexts that are left.
+ * The calls on one context take turns, and wait for each other. Only those under "Taking the
+ * output" run beside the rest, on one thread for each stream, but not beside MivuOpenEncoder. No
+ * call on a context may overlap its deletion. Unloading the library or leaving the process deletes
+ * the contexts that are left.
  *
  * Layout. The records are packed to 4 bytes on every target. Names are UTF-16 on every target.
  */
@@ -108,7 +108,8 @@ enum { MIVU_OUTPUT_FILE = 0, MIVU_OUTPUT_PACKS = 1, MIVU_OUTPUT_RECORDS = 2 };
  * MivuSetEncoderMode: where records wait for the host.
  *   RINGS   100 records a stream. When they are all waiting, the compress call waits too.
  *   QUEUES  Batches of records, which go to temporary files when the host falls behind. The
- *           compress call never waits, and fails if even that is not enough.
+ *           compress call never waits. While the disk is behind too, as small batches make
+ *           likely, it refuses its input, which may then be offered again.
  */
 enum { MIVU_ENCODER_RINGS = 0, MIVU_ENCODER_QUEUES = 1 };
 
@@ -127,7 +128,8 @@ enum { MIVU_AUDIO_FORMAT_LAYER2 = 1, MIVU_AUDIO_FORMAT_AC3 = 3 };
 /*
  * OpenSettings.stream_kind. The disc kinds override some settings:
  *   VIDEO_CD  352 wide, 1,150,000 bit/s, reference distance 3, aspect code, constant rate
- *   SVCD      480 by 480 at 29.97 or 480 by 576 at 25 frames a second, reference distance 3
+ *   SVCD      480 by 480 at 29.97 or 480 by 576 at 25 frames a second, reference distance 3; the
+ *             host must keep video and audio together within the disc's 2,700,000 bit/s
  *   DVD       at most 8,000,000 bit/s, reference distance 3, 352 wide in place of 360 or less
  */
 enum {
@@ -166,7 +168,10 @@ enum { MIVU_ASPECT_SQUARE = 1, MIVU_ASPECT_4_3 = 2, MIVU_ASPECT_16_9 = 3, MIVU_A
 /* OpenSettings.video_format. PAL picks the PAL form of a kind, any other value the NTSC form. */
 enum { MIVU_VIDEO_FORMAT_PAL = 1, MIVU_VIDEO_FORMAT_NTSC = 2 };
 
-/* OpenSettings.level. MAIN and HIGH also cap the decoder's buffer, so give MAIN for the discs. */
+/*
+ * OpenSettings.level, which MIVU_KIND_MPEG2 announces as it is given. MAIN and HIGH also cap the
+ * decoder's buffer, so give MAIN for the discs.
+ */
 enum { MIVU_LEVEL_HIGH = 4, MIVU_LEVEL_HIGH_1440 = 6, MIVU_LEVEL_MAIN = 8, MIVU_LEVEL_LOW = 10 };
 
 /* OpenSettings.audio_mode. MONO takes one channel of PCM, the others two. */
@@ -219,7 +224,8 @@ enum { MIVU_NEEDS_AUDIO = 0, MIVU_NEEDS_VIDEO = 1 };
 
 /*
  * The output file is the base name, with ".mpg" added if it has no extension; an empty name stands
- * for "KorvaneMpeg". Nothing behind the name's terminator is read.
+ * for "KorvaneMpeg". Audio alone with MIVU_EX_FORCE_MULTIPLEX gets ".mpa" as its extension. Nothing
+ * behind the name's terminator is read.
  */
 typedef struct StreamSelection {
   uint32_t video_wanted;
@@ -229,8 +235,8 @@ typedef struct StreamSelection {
 
 /*
  * Start from zeros. Values that make no valid stream are repaired where they can be: the GOP length
- * is rounded down to fit the reference distance, and the bit rate is brought into the range that
- * suits the kind and the picture size (never below 900,000, but for exactly 540,000).
+ * is rounded down to fit the reference distance, and the bit rate is fitted to the picture size
+ * (never below 900,000, but for exactly 540,000).
  */
 typedef struct OpenSettings {
   uint32_t size;         /* bytes that the host filled; fields beyond count as 0 */
@@ -273,7 +279,7 @@ typedef struct AudioInput {
   const void* samples; /* signed 16-bit, little-endian, channels interleaved */
   uint32_t length;     /* bytes, any number */
   uint32_t reserved;
-  uint32_t sample_rate; /* Hz; a new rate above 22050 takes effect at the next frame */
+  uint32_t sample_rate; /* 32000, 44100 or 48000 changes the rate; 0 leaves it */
 } AudioInput;
 
 typedef struct MplexBuffer {
@@ -339,8 +345,8 @@ MIVU_API int32_t MIVU_CALL MivuSetAudioFormat(MivuHandle handle, uint32_t format
 /*
  * Codes a smaller picture than the input; 0 or more than the input leaves a dimension alone. Rows
  * are cut off at the bottom. A width that is a multiple of 16 cuts columns off at the right; any
- * other takes every n-th column from the middle. A stream keeps the size that it was opened with,
- * and finishing its video forgets the setting.
+ * other, given together with a height, takes every n-th column from the middle. A stream keeps the
+ * size that it was opened with, and finishing its video forgets the setting.
  */
 MIVU_API int32_t MIVU_CALL MivuSetFrameSize(MivuHandle handle, uint32_t width, uint32_t height);
 
@@ -362,7 +368,8 @@ MIVU_API int32_t MIVU_CALL MivuStopLock(MivuHandle handle);
 /*
  * Starts a new stream, after silently finishing one that is still open. Fails when the settings
  * cannot be coded or a side cannot open; the data calls are then refused until an open succeeds. An
- * audio mode or sampling rate that Layer II lacks is no failure: it switches audio off.
+ * audio mode or sampling rate that Layer II lacks is no failure: it switches audio off. The file of
+ * a program stream is created later, with its first pack.
  */
 MIVU_API int32_t MIVU_CALL MivuOpenEncoder(MivuHandle handle, const StreamSelection* streams,
                                            const OpenSettings* settings);
@@ -385,7 +392,8 @@ MIVU_API void MIVU_CALL MivuGetStatus(MivuHandle handle, char* text);
 /*
  * Sets the time of the next frame; call it before every frame. The unit is 27 MHz ticks, but 100 ns
  * with MIVU_OUTPUT_RECORDS. A negative stamp is refused. In a multiplex so is one that leaps ahead
- * by the whole range of the system clock (26.5 hours), or lies beyond five years.
+ * of the last frame's, or at first of 0, by the whole range of the system clock (26.5 hours), or
+ * lies beyond five years.
  */
 MIVU_API int32_t MIVU_CALL MivuSetVideoPTS(MivuHandle handle, uint32_t low, int32_t high);
 
@@ -401,7 +409,8 @@ MIVU_API int32_t MIVU_CALL MivuSetLPCMPTS(MivuHandle handle, uint32_t low, int32
 /*
  * Takes one frame of the input format and size. Up to two frames are held back as B pictures and
  * coded by later calls. Fails when the frame was not taken or output was lost. After a failed write
- * the context refuses data until it is opened again.
+ * the context refuses data until it is opened again. A picture too large for a record is dropped,
+ * and fails this call alone.
  */
 MIVU_API int32_t MIVU_CALL MivuCompressVideoFrame(MivuHandle handle, const void* frame,
                                                   uint32_t unused1, uint32_t unused2);
@@ -415,8 +424,8 @@ MIVU_API int32_t MIVU_CALL MivuCompressAudioFrame(MivuHandle handle, const Audio
 
 /*
  * MIVU_OUTPUT_RECORDS with video and audio only. Makes one record of `length` bytes of PCM, turned
- * big-endian. A 46-byte header precedes the samples in the first record of a stream. Fails when
- * that does not fit MIVU_MAX_PAYLOAD_SIZE or the record cannot be kept.
+ * big-endian. A 46-byte header precedes the samples in the first record of a stream. Fails when the
+ * record cannot be kept, or is too long: a ring takes MIVU_MAX_PAYLOAD_SIZE bytes, a queue 99,959.
  */
 MIVU_API int32_t MIVU_CALL MivuCompressAudioLPCM(MivuHandle handle, uint32_t unused,
                                                  const void* samples, int32_t length);
@@ -440,16 +449,17 @@ MIVU_API int32_t MIVU_CALL MivuConvertFrame(MivuHandle handle, uint8_t* const pl
 /* ---- Ending ---------------------------------------------------------------------------------- */
 
 /*
- * Codes the held frames, ends both streams and closes the file. Fails when any of the stream could
- * not be written. With MIVU_OUTPUT_PACKS, go on calling MivuDoMplex until it returns 0.
+ * Codes the held frames, ends both streams and closes the file. Fails when no stream was opened, or
+ * any of it could not be written. With MIVU_OUTPUT_PACKS, go on calling MivuDoMplex until it
+ * returns 0; calling this again then tells whether that was the end or a failure.
  *
- * With MIVU_OUTPUT_RECORDS finishing ends the delivery, and records not yet taken are gone. To lose
- * nothing: set MIVU_STOP_DELIVERS_FRAMES, call MivuStopTranscode, take records until as many have
- * come as MivuGetVideoNum and MivuGetAudioNum say, and then finish.
+ * With MIVU_OUTPUT_RECORDS finishing ends the delivery, and held frames and records not yet taken
+ * are gone. To lose nothing: set MIVU_STOP_DELIVERS_FRAMES, call MivuStopTranscode, take records
+ * until as many have come as MivuGetVideoNum and MivuGetAudioNum say, and then finish.
  */
 MIVU_API int32_t MIVU_CALL MivuFinishEncoder(MivuHandle handle);
 
-/* End one stream. They also fail when it is not open. MivuFinishEncoder must still follow. */
+/* The same for one stream. They also fail when it is not open. MivuFinishEncoder must follow. */
 MIVU_API int32_t MIVU_CALL MivuFinishVideo(MivuHandle handle);
 MIVU_API int32_t MIVU_CALL MivuFinishAudio(MivuHandle handle);
 

@@ -11,7 +11,7 @@ namespace {
 
 struct Node {
   MivuHandle handle;
-  std::unique_ptr<MPEGContext> context;
+  std::shared_ptr<MPEGContext> context;
 };
 
 struct ContextRegistry {
@@ -44,10 +44,10 @@ MivuHandle registry_add(std::unique_ptr<MPEGContext> context) {
   return handle;
 }
 
-MPEGContext* registry_find(MivuHandle handle) {
+std::shared_ptr<MPEGContext> registry_find(MivuHandle handle) {
   const std::lock_guard lock(g_registry.lock);
   const auto node = find_node(handle);
-  return node == g_registry.nodes.end() ? nullptr : node->context.get();
+  return node == g_registry.nodes.end() ? nullptr : node->context;
 }
 
 bool registry_remove(MivuHandle handle) {

@@ -4,7 +4,8 @@
 
 #include "mivu/mivu.h"
 
-// The contexts of the process by their handles. A context is destroyed under the registry's lock.
+// The contexts of the process by their handles. A context is destroyed under the registry's lock,
+// unless a call is still using it, as may happen when the process exits.
 
 namespace mivu {
 
@@ -14,7 +15,7 @@ struct MPEGContext;
 MivuHandle registry_add(std::unique_ptr<MPEGContext> context);
 
 // Null when the handle names no context.
-MPEGContext* registry_find(MivuHandle handle);
+std::shared_ptr<MPEGContext> registry_find(MivuHandle handle);
 
 bool registry_remove(MivuHandle handle);
 void registry_clear();

@@ -15,7 +15,7 @@ namespace {
 
 // Runs `operation` on the handle's context. An exception leaves the stream in no state to go on.
 int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_FAILURE) noexcept {
-  MPEGContext* context = registry_find(handle);
+  const auto context = registry_find(handle);
   if (!context) return failure;
   try {
     return operation(*context);
@@ -204,7 +204,7 @@ int32_t MIVU_CALL MivuConvertFrame(MivuHandle handle, uint8_t* const planes[3], 
 // ---- Ending
 
 int32_t MIVU_CALL MivuFinishEncoder(MivuHandle handle) {
-  if (MPEGContext* context = registry_find(handle)) interrupt_feeding(*context, finish_delivery);
+  if (const auto context = registry_find(handle)) interrupt_feeding(*context, finish_delivery);
   return in_turn(handle, finish_encoder);
 }
 
@@ -213,7 +213,7 @@ int32_t MIVU_CALL MivuFinishVideo(MivuHandle handle) { return in_turn(handle, fi
 int32_t MIVU_CALL MivuFinishAudio(MivuHandle handle) { return in_turn(handle, finish_audio); }
 
 int32_t MIVU_CALL MivuStopTranscode(MivuHandle handle) {
-  if (MPEGContext* context = registry_find(handle)) interrupt_feeding(*context, abort_delivery);
+  if (const auto context = registry_find(handle)) interrupt_feeding(*context, abort_delivery);
   return in_turn(handle, stop_transcode);
 }
 
@@ -230,7 +230,7 @@ int32_t MIVU_CALL MivuSourceRequirement(MivuHandle handle) {
 }
 
 int32_t MIVU_CALL MivuGetFrameData(MivuHandle handle, FrameRecord* record) {
-  if (!record || record->type > MIVU_WANT_AUDIO) return MIVU_FRAME_ERROR;
+  if (!record || !record->payload || record->type > MIVU_WANT_AUDIO) return MIVU_FRAME_ERROR;
   const auto take = [&](MPEGContext& context) -> int32_t {
     return context.delivery ? get_frame_data(*context.delivery, *record) : MIVU_FRAME_NONE;
   };

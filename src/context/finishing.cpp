@@ -50,7 +50,7 @@ bool finish_encoder(MPEGContext& context) {
   (void)finish_audio(context);
   (void)mux_until_done(context);
   close_program_file(context);
-  return !has_failed(context);
+  return context.readiness == Readiness::ready;
 }
 
 void interrupt_feeding(MPEGContext& context, void (*end_wait)(FrameDelivery&)) {

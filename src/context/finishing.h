@@ -4,7 +4,8 @@
 
 namespace mivu {
 
-// These fail when the stream has failed, and the first two also when their side is not open.
+// These fail when there is no stream or it has failed, and the first two also when their side is
+// not open.
 [[nodiscard]] bool finish_video(MPEGContext& context);
 [[nodiscard]] bool finish_audio(MPEGContext& context);
 [[nodiscard]] bool finish_encoder(MPEGContext& context);

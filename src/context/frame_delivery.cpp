@@ -154,7 +154,6 @@ bool end_delivery_input(FrameDelivery& delivery) {
 
 bool finish_video_delivery(FrameDelivery& delivery) {
   delivery.video.handed_over = false;
-  delivery.audio.handed_over = false;
   return finish_channel(delivery.video);
 }
 
@@ -167,12 +166,12 @@ void abort_delivery(FrameDelivery& delivery) {
 }
 
 void finish_delivery(FrameDelivery& delivery) {
+  delivery.audio.handed_over = false;
   block_ring_finish(delivery.video.ring);
   block_ring_finish(delivery.audio.ring);
 }
 
 int32_t get_frame_data(FrameDelivery& delivery, FrameRecord& record) {
-  if (record.type > MIVU_WANT_AUDIO || !record.payload) return MIVU_FRAME_ERROR;
   RecordChannel& channel = record.type == MIVU_WANT_VIDEO ? delivery.video : delivery.audio;
   return channel_pop(channel, record) ? MIVU_FRAME_DATA : MIVU_FRAME_NONE;
 }

@@ -85,7 +85,8 @@ void abort_delivery(FrameDelivery& delivery);
 // The rings give no more records, and nobody waits on them any longer.
 void finish_delivery(FrameDelivery& delivery);
 
-// Gives a MIVU_FRAME_... result.
+// Gives MIVU_FRAME_DATA or MIVU_FRAME_NONE. The record asks for a stream and has room for a
+// payload.
 int32_t get_frame_data(FrameDelivery& delivery, FrameRecord& record);
 
 uint32_t get_video_num(const FrameDelivery& delivery);

@@ -127,10 +127,13 @@ std::optional<AudioParams> plan_audio(const OpenSettings& settings) {
 
 // This goes by what the host asked for: video whose audio is then switched off is still
 // multiplexed.
-void route_output(StreamPlan& plan, const HostModes& modes, bool both_wanted) {
+void route_output(StreamPlan& plan, const HostModes& modes, bool video, bool audio) {
   const bool forced = modes.extended_mode & MIVU_EX_FORCE_MULTIPLEX;
-  plan.multiplex = (both_wanted || forced) && plan.output_mode != OutputMode::records;
-  if (!plan.multiplex) plan.names.video = plan.names.audio = plan.names.program;
+  const bool asked = (video && audio) || forced;
+  if (!asked) plan.names.video = plan.names.audio = plan.names.program;
+  // Only video drives the multiplexer of a file.
+  plan.multiplex = asked && (plan.output_mode == OutputMode::packs ||
+                             (plan.output_mode == OutputMode::file && video));
 }
 
 }  // namespace
@@ -149,7 +152,7 @@ std::optional<StreamPlan> parse_open_settings(const HostModes& modes,
   StreamPlan plan = {.output_mode = OutputMode(output_mode),
                      .names = derive_output_names(*base_name),
                      .frame_rate_code = settings.frame_rate_code};
-  route_output(plan, modes, streams->video_wanted && streams->audio_wanted);
+  route_output(plan, modes, streams->video_wanted, streams->audio_wanted);
   if (streams->video_wanted) {
     plan.video = plan_video(modes, settings);
     plan.frame_rate_code = plan.video->frame_rate_code;

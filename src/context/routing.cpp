@@ -20,7 +20,7 @@ bool mux_step_locked(MPEGContext& context, MplexBuffer* host) {
 }
 
 bool mux_until_done(MPEGContext& context) {
-  if (context.output_mode == OutputMode::file && context.video_stream) {
+  if (context.output_mode == OutputMode::file) {
     while (mux_step_locked(context, nullptr)) continue;
   }
   return context.readiness != Readiness::failed;

@@ -103,7 +103,8 @@ TEST(NewContext, TakesModesButNoData) {
   uint32_t length;
   PcmFormatRecord format;
   EXPECT_FALSE(MivuGetSeqHdr(h, bytes, &length) | MivuGetAudioFormat(h, &format, &length) |
-               MivuConvertFrame(h, planes, bytes) | MivuFinishVideo(h) | MivuFinishAudio(h));
+               MivuConvertFrame(h, planes, bytes) | MivuFinishVideo(h) | MivuFinishAudio(h) |
+               MivuFinishEncoder(h));
 }
 
 TEST(OpenContext, RefusesNullPointersAndNegativeStampsAndGoesOn) {
@@ -136,7 +137,10 @@ TEST(OpenContext, RefusesNullPointersAndNegativeStampsAndGoesOn) {
            MivuGetVideoLeftNum(h, nullptr) | MivuIsBufferFull(h, nullptr, nullptr);
   };
   EXPECT_EQ(printed_by(call_with_null), "");
-  EXPECT_EQ(MivuGetFrameData(h, nullptr), MIVU_FRAME_ERROR);
+  FrameRecord no_room = {}, no_stream = {.type = 2, .payload = &byte};
+  for (FrameRecord* record : {&no_room, &no_stream, static_cast<FrameRecord*>(nullptr)}) {
+    EXPECT_EQ(MivuGetFrameData(h, record), MIVU_FRAME_ERROR);
+  }
   EXPECT_TRUE(push_both(host, 1) && host.finish());
 }
 
@@ -216,6 +220,15 @@ TEST(Finishing, EachSideEndsOnceAndThenTakesNoData) {
                push_frame(host.handle) | push_sound(host.handle));
   EXPECT_TRUE(host.finish() && host.finish());
   EXPECT_EQ(decode_program_video(host.output()).size(), 2u);
+}
+
+TEST(AudioAlone, NeedsNoTemporaryFilesEvenWhenAMultiplexIsForced) {
+  Host host;
+  const SpillDirectory spills;
+  host.settings.audio_bitrate_index = MIVU_AUDIO_384_KBPS;
+  MivuSetEncoderModeEx(host.handle, MIVU_EX_FORCE_MULTIPLEX);
+  ASSERT_TRUE(host.open(false, true) && host.push_pcm(Bytes(9'000'000)));
+  EXPECT_THAT(spills.file_names(), IsEmpty());
 }
 
 TEST(Names, FollowFromTheBaseName) {

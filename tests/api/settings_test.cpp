@@ -97,6 +97,7 @@ TEST(Settings, ArePresetAndRepaired) {
        288,
        {set(&S::frame_rate_code, 4), rate(1'099'999)},
        "rate=1150000 constrained=0"},
+      {kVcd, 720, 288, {}, "size=352x288 rate=1150000"},
       {kVcd, 64, 48, {set(&S::aspect_ratio, 3)}, "aspect=3", nullptr, MIVU_EX_LIVE},
       {kMpeg2,
        64,

@@ -86,14 +86,11 @@ TEST_P(EitherMode, EachPictureHasItsOwnFramesStampEvenAfterADrain) {
 TEST_P(EitherMode, HostRecordKeepsWhatIsNotTheLibrarys) {
   ASSERT_TRUE(offer(1) && code(i, {7, 8}));
   uint8_t room[] = {0, 0, 9};
-  FrameRecord record{MIVU_WANT_VIDEO, 1, 1, 1, 1, 0x5EED, 1, 1, nullptr};
-  EXPECT_EQ(get_frame_data(delivery, record), MIVU_FRAME_ERROR);
-  record.payload = room;
+  FrameRecord record{MIVU_WANT_VIDEO, 1, 1, 1, 1, 0x5EED, 1, 1, room};
   ASSERT_EQ(get_frame_data(delivery, record), MIVU_FRAME_DATA);
   const FrameRecord expected{MIVU_RECORD_I_PICTURE, 2, 0, 0, 0, 0x5EED, kPeriod, 0, room};
   EXPECT_EQ(std::memcmp(&record, &expected, sizeof record), 0);
   EXPECT_THAT(room, testing::ElementsAre(7, 8, 9));
-  EXPECT_EQ(get_frame_data(delivery, record), MIVU_FRAME_ERROR);  // a type is no stream
 }
 
 TEST_P(EitherMode, PictureBeyondThePayloadIsReportedAndLeavesNoGap) {

@@ -189,6 +189,15 @@ TEST(Records, FinishingDoesNotWaitForTheHost) {
   }));
 }
 
+TEST(Records, AudioStillComesAfterTheVideoIsFinished) {
+  RecordHost host(MIVU_ENCODER_QUEUES, 1);
+  ASSERT_TRUE(host.open(true, true) && host.push_pcm(make_sound(2, 1152)));
+  ASSERT_TRUE(MivuFinishVideo(host.handle));
+  Bytes payload(MIVU_MAX_PAYLOAD_SIZE);
+  FrameRecord record = {.type = MIVU_WANT_AUDIO, .payload = payload.data()};
+  EXPECT_EQ(MivuGetFrameData(host.handle, &record), MIVU_FRAME_DATA);
+}
+
 TEST(Records, PictureThatOutgrowsThePayloadFailsItsCall) {
   RecordHost host(MIVU_ENCODER_RINGS, 200, usual_settings(MIVU_KIND_MPEG2, 1920, 1088));
   host.settings.level = MIVU_LEVEL_HIGH;

@@ -76,6 +76,7 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
   write("cut.y4m", y4m(2).substr(0, 12000));
   write("empty.y4m", y4m(0));
   write("colours.y4m", y4m(1, "F25:1 C444"));
+  write("film.y4m", y4m(1, "F24:1"));
   write("slow.y4m", y4m(1, "F15:1"));
   write("text.wav", "no sound at all");
   write("deep.wav", wav({}, 48000, 24));
@@ -93,6 +94,8 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
       {"-b 5x", "bad bit rate"},
       {"-a 100", "Layer II"},
       {"-o", "needs a value"},
+      {"-k svcd film.y4m", "25 or 29.97"},
+      {"-o good.y4m good.y4m", "also an input"},
       {"-o /dev/null/out good.y4m", "cannot be written"}};
   for (const auto& [arguments, complaint] : cases) {
     EXPECT_THAT(run(arguments), testing::AllOf(HasSubstr(complaint), HasSubstr("status 1")));

@@ -80,17 +80,15 @@ TEST(Unloading, MayFollowADeletionAtOnce) {
 
 [[noreturn]] void exit_with_live_contexts() {
   const Module library = load_library();
-  const MivuHandle handle = leave_spilling_context(library);
-#ifdef _WIN32
-  // Windows kills this thread wherever it is, mostly inside the library.
+  const MivuHandle handle = open_queues(library);
+  // The exit finds this thread anywhere, mostly inside the library.
   std::thread([handle, get_frame_data = CALL(library, MivuGetFrameData)] {
     static uint8_t payload[MIVU_MAX_PAYLOAD_SIZE];
     for (FrameRecord record{.type = MIVU_WANT_VIDEO, .payload = payload};;) {
       get_frame_data(handle, &record);
     }
   }).detach();
-#endif
-  std::exit(handle && open_queues(library) ? EXIT_SUCCESS : EXIT_FAILURE);
+  std::exit(handle && leave_spilling_context(library) ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
 TEST(ProcessExitDeathTest, WithWorkersRunningLeavesNoTemporaryFile) {
@@ -103,7 +101,15 @@ TEST(ProcessExitDeathTest, WithWorkersRunningLeavesNoTemporaryFile) {
   EXPECT_THAT(directory->file_names(), IsEmpty());
 }
 
-#ifdef _WIN32
+#ifndef _WIN32
+TEST(ProcessExitDeathTest, OfAForkedChildLeavesItsParentsContextsAlone) {
+  const SpillDirectory directory;
+  const Module library = load_library();
+  ASSERT_TRUE(leave_spilling_context(library));
+  ASSERT_EXIT(std::exit(EXIT_SUCCESS), testing::ExitedWithCode(EXIT_SUCCESS), "");
+  EXPECT_THAT(directory.file_names(), testing::Not(IsEmpty()));
+}
+#else
 // The test plays the loader, since Wine's own restores the unit before a new thread can look at it.
 TEST(ThreadAttach, ResetsTheFloatingPointUnit) {
   const Module library = load_library();
