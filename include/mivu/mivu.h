@@ -236,7 +236,8 @@ typedef struct StreamSelection {
 /*
  * Start from zeros. Values that make no valid stream are repaired where they can be: the GOP length
  * is rounded down to fit the reference distance, and the bit rate is fitted to the picture size
- * (never below 900,000, but for exactly 540,000).
+ * (never below 900,000, but for exactly 540,000). MPEG-2 has no syntax for a coded width or height
+ * that is a multiple of 4096, nor for an interlaced height of 2785 to 2800.
  */
 typedef struct OpenSettings {
   uint32_t size;         /* bytes that the host filled; fields beyond count as 0 */

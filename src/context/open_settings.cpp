@@ -36,6 +36,16 @@ bool can_code_video(const OpenSettings& settings) {
          settings.input_height >= 1 && settings.input_height <= limit.height;
 }
 
+// The low 12 bits of a size may not all be 0 (ISO/IEC 13818-2, 6.3.3). And up to 2800 lines there
+// are slice start codes for only 175 rows, which the padding of an interlaced picture can exceed.
+bool fits_syntax(const VideoParams& params) {
+  constexpr int kSizeValues = 1 << 12;
+  const auto [width, height] = params.coded_size;
+  const bool lacks_start_code =
+      height <= kMaxMpeg1Size.height && picture_geometry(params).height() > kMaxMpeg1Size.height;
+  return width % kSizeValues != 0 && height % kSizeValues != 0 && !lacks_start_code;
+}
+
 VideoParams copy_video_settings(const OpenSettings& settings) {
   VideoParams params;
   params.kind = StreamKind(settings.stream_kind);
@@ -155,6 +165,7 @@ std::optional<StreamPlan> parse_open_settings(const HostModes& modes,
   route_output(plan, modes, streams->video_wanted, streams->audio_wanted);
   if (streams->video_wanted) {
     plan.video = plan_video(modes, settings);
+    if (!fits_syntax(*plan.video)) return std::nullopt;
     plan.frame_rate_code = plan.video->frame_rate_code;
   }
   if (streams->audio_wanted) plan.audio = plan_audio(settings);

@@ -157,6 +157,8 @@ TEST(Opening, FailsForSettingsThatCannotBeCoded) {
            usual_settings(MIVU_KIND_MPEG2, 16, -16),
            usual_settings(MIVU_KIND_MPEG2, 16384, 16),
            usual_settings(MIVU_KIND_DVD, 16, 16384),
+           usual_settings(MIVU_KIND_MPEG2, 4096, 16),
+           with(usual_settings(MIVU_KIND_MPEG2, 16, 2800), &OpenSettings::progressive, 0),
            usual_settings(MIVU_KIND_MPEG1, 4096, 16),
            usual_settings(MIVU_KIND_VIDEO_CD, 16, 2801),
        }) {
