@@ -25,6 +25,8 @@ class HostileHost {
 
   void run() {
     const ProcessorLimit limit(ProcessorPath(below(3)));
+    MivuSetOutputMode(handle_, output_mode_ = below(3));
+    MivuSetEncoderMode(handle_, encoder_mode_ = below(2));
     for (int calls = below(4); calls > 0; --calls) set_mode();
     open();
     constexpr void (HostileHost::*kActions[])() = {
