@@ -27,6 +27,18 @@ int texture(int x, int y, int scale, uint32_t seed) {
   return (row(0) * (cell - down) + row(1) * down) >> 2 * scale;
 }
 
+// At a place in luma pixels.
+int tile_sample(int x, int y, int number, uint32_t seed) {
+  const uint32_t tile = hash(x / 48, y / 32, 0) >> 8;
+  const auto speed = [&](int pan, uint32_t own) {
+    return tile % 4 == 0 ? 0 : tile % 4 == 1 ? pan : static_cast<int>(own % 13) - 6;
+  };
+  const int u = 2 * x + number * speed(2 * kPanX, tile >> 4);
+  const int v = 2 * y + number * speed(-2 * kPanY, tile >> 12);
+  const int contrast = 1 + (tile >> 20) % 4;
+  return 128 + (2 * texture(u, v, 5, seed) + texture(u, v, 3, seed)) * contrast / 14;
+}
+
 void paint(Plane& plane, auto sample) {
   for (int y = 0; y < plane.height; ++y) {
     for (int x = 0; x < plane.width; ++x) plane.at(x, y) = static_cast<uint8_t>(sample(x, y));
@@ -104,6 +116,14 @@ Image clip_image(int width, int height, int number) {
       image.y.at(left + x, top + y) = 100 + glow + texture(x, y, 3, 5 + number / 7) / 4;
     }
   }
+  return image;
+}
+
+Image tiles_image(int width, int height, int number) {
+  Image image(width, height);
+  paint(image.y, [&](int x, int y) { return tile_sample(x, y, number, 1); });
+  paint(image.cb, [&](int x, int y) { return tile_sample(2 * x, 2 * y, number, 2); });
+  paint(image.cr, [&](int x, int y) { return tile_sample(2 * x, 2 * y, number, 3); });
   return image;
 }
 

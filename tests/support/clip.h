@@ -37,6 +37,10 @@ Image pan_image(int width, int height, int number);
 // The same, with a square that crosses it and changes as it goes.
 Image clip_image(int width, int height, int number);
 
+// Tiles of 3 by 2 macroblocks, from calm to busy. Some stand still, some pan together, and the rest
+// each move their own way, by up to three pixels a frame in steps of a half.
+Image tiles_image(int width, int height, int number);
+
 // Every sample anywhere from 0 to 255.
 Image noise_image(int width, int height, int number);
 

@@ -1,0 +1,181 @@
+// Whole encodes, pinned byte for byte.
+//
+// A digest that changes means that hosts get other streams than before. After a change that was
+// meant to keep them, such as a faster kernel, that is a fault. After one that was meant to alter
+// them, see that only the expected rows fail and that the other tests pass, and then copy the new
+// digests from the failures into the table.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "support/host.h"
+#include "support/processor_paths.h"
+#include "support/sound.h"
+
+namespace mivu {
+namespace {
+
+// The material is made with integers alone, so that it is the same everywhere.
+
+Image fast_image(int width, int height, int number) {
+  return number < 8 ? tiles_image(width, height, 3 * number)
+                    : clip_image(width, height, number * number / 4);
+}
+
+// The noise drains the decoder's buffer, and the still fills it to the brim.
+Image burst_image(int width, int height, int number) {
+  if (number >= 8 && number < 22) return noise_image(width, height, number);
+  return number >= 28 && number < 52 ? Image(width, height) : tiles_image(width, height, number);
+}
+
+// In each channel a triangle wave that rises at its own pace, over a noise that comes and goes.
+Bytes sweeps(int channels, int length) {
+  std::minstd_rand random;
+  Samples samples;
+  for (int64_t time = 0; time < length; ++time) {
+    for (int channel = 0; channel < channels; ++channel) {
+      const int phase = time * (900 + time / (3 + 4 * channel)) % 65536;
+      const int noise = static_cast<int>(random() % 16384) - 8192;
+      samples.push_back(((std::abs(phase - 32768) - 16384) >> time / 5000 % 4 * 2) +
+                        (noise >> (time / 1700 + 5 * channel) % 14));
+    }
+  }
+  return to_pcm(samples);
+}
+
+// 64-bit FNV-1a
+std::string digest_of(const Bytes& stream) {
+  uint64_t digest = 0xCBF29CE484222325;
+  for (const uint8_t byte : stream) digest = (digest ^ byte) * 0x100000001B3;
+  return (testing::Message() << std::hex << digest).GetString();
+}
+
+using Change = std::function<void(OpenSettings&)>;
+
+Change rate(int bit_rate, int maximum_rate = 0) {
+  return [=](OpenSettings& settings) {
+    settings.bit_rate = bit_rate;
+    settings.vbr = maximum_rate != 0;
+    settings.maximum_rate = maximum_rate;
+  };
+}
+
+Change gop(int n, int m, int closed) {
+  return [=](OpenSettings& settings) {
+    settings.gop_length = n;
+    settings.reference_distance = m;
+    settings.closed_gop = closed;
+  };
+}
+
+Change input(uint32_t format) {
+  return [=](OpenSettings& settings) { settings.input_format = format; };
+}
+
+Change sound(uint32_t mode, int bitrate_index, uint32_t sample_rate) {
+  return [=](OpenSettings& settings) {
+    settings.audio_mode = mode;
+    settings.audio_bitrate_index = bitrate_index;
+    settings.audio_sample_rate = sample_rate;
+  };
+}
+
+void ntsc(OpenSettings& settings) {
+  settings.video_format = MIVU_VIDEO_FORMAT_NTSC;
+  settings.frame_rate_code = MIVU_FPS_29_97;
+}
+
+void interlaced(OpenSettings& settings) {
+  settings.progressive = 0;
+  settings.top_field_first = 1;
+}
+
+struct Known {
+  const char* name;
+  const char* digest;
+  ProcessorPath path;
+  std::vector<Change> changes;  // there is audio if one of them sets its rate
+  int frames = 25;
+  Image (*make)(int width, int height, int number) = nullptr;  // null: no video
+  uint32_t kind = MIVU_KIND_MPEG2;
+  int width = 352, height = 288;
+};
+
+void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
+
+using enum ProcessorPath;
+
+// clang-format off
+const Known kKnown[] = {
+    {"Mpeg1Mmx", "1b80177419d6fb24", mmx, {rate(1'200'000), input(MIVU_INPUT_RGB24)},
+     16, tiles_image, MIVU_KIND_MPEG1},
+    {"Mpeg1Sse", "5c836614fdc21032", sse, {rate(900'000), gop(7, 2, 1), input(MIVU_INPUT_YUY2)},
+     16, fast_image, MIVU_KIND_MPEG1, 200, 150},
+    {"Mpeg1Underflow", "2a8d0cb595736eac", sse2, {rate(900'000)},
+     60, burst_image, MIVU_KIND_MPEG1},
+    {"Mpeg2Mmx", "e3ea1d878ca3fca8", mmx, {rate(3'000'000), gop(6, 1, 0), input(MIVU_INPUT_UYVY)},
+     16, fast_image, MIVU_KIND_MPEG2, 200, 150},
+    {"Mpeg2Sse", "cdf77151bd7737c2", sse, {rate(2'000'000), interlaced, input(MIVU_INPUT_RGB32)},
+     16, tiles_image, MIVU_KIND_MPEG2, 192, 400},
+    {"Mpeg2FastMotion", "8803e061508bbb0f", sse2, {rate(1'500'000), gop(10, 3, 1)},
+     22, fast_image},
+    {"Mpeg2Underflow", "15aacb57b6b192d1", sse2, {rate(540'000)},
+     60, burst_image},
+    {"VariableRate", "afb2830bcfd68af7", sse2, {rate(1'000'000, 2'500'000), gop(6, 3, 0)},
+     30, fast_image},
+    {"VariableRateUnderflow", "b4119d82297f57fc", sse2, {rate(540'000, 600'000), gop(9, 3, 0)},
+     60, burst_image},
+
+    // The rows from here on also rest on the maths library, and beyond MMX on the processor's
+    // estimates of roots and reciprocals. None of them turns on the last bits of either.
+    {"StereoMmx", "eee4172fc9a0d3cc", mmx, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_384_KBPS, 48000)}},
+    {"StereoSse", "e271ae2d9cd7ee18", sse, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)}},
+    {"JointStereoMmx", "764bf90dbc272638", mmx, {sound(MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_192_KBPS, 44100)}},
+    {"JointStereoSse2", "dd85ee1080f6fc1c", sse2, {sound(MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_128_KBPS, 48000)}},
+    {"DualChannel", "ff940b2444a5e427", mmx, {sound(MIVU_AUDIO_DUAL_CHANNEL, MIVU_AUDIO_96_KBPS, 32000)}},
+    {"Mono", "36657a23272cd160", sse2, {sound(MIVU_AUDIO_MONO, MIVU_AUDIO_48_KBPS, 44100)}},
+
+    {"Mpeg1Program", "50030cf3badfddc6", sse2, {sound(MIVU_AUDIO_MONO, MIVU_AUDIO_96_KBPS, 32000)},
+     30, clip_image, MIVU_KIND_MPEG1, 176, 144},
+    {"VideoCd", "331241df9f06c0a6", sse2, {ntsc, sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)},
+     30, tiles_image, MIVU_KIND_VIDEO_CD, 352, 240},
+    {"Mpeg2Program", "6fdcf5c236f71583", sse2,
+     {rate(1'000'000, 3'000'000), sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_192_KBPS, 48000)},
+     60, burst_image, MIVU_KIND_MPEG2, 176, 144},
+    {"Svcd", "8320cb02482f0bb8", sse2,
+     {rate(2'400'000), ntsc, interlaced, sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)},
+     14, clip_image, MIVU_KIND_SVCD, 480, 480},
+    {"Dvd", "63e86e3381e6d248", sse2,
+     {rate(8'000'000), interlaced, sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_256_KBPS, 48000)},
+     14, tiles_image, MIVU_KIND_DVD, 720, 576},
+};
+// clang-format on
+
+class KnownStream : public testing::TestWithParam<Known> {};
+INSTANTIATE_TEST_SUITE_P(Encodes, KnownStream, testing::ValuesIn(kKnown),
+                         testing::PrintToStringParamName());
+
+TEST_P(KnownStream, HasNotChanged) {
+  const Known& known = GetParam();
+  const ProcessorLimit limit(known.path);
+  Host host(usual_settings(known.kind, known.width, known.height));
+  host.settings.audio_sample_rate = 0;
+  for (const Change& change : known.changes) change(host.settings);
+
+  const int channels = host.settings.audio_mode == MIVU_AUDIO_MONO ? 1 : 2;
+  const Bytes pcm = sweeps(channels, known.frames * host.settings.audio_sample_rate / 25);
+  const size_t share = pcm.size() / known.frames;
+  ASSERT_TRUE(host.open(known.make, !pcm.empty()));
+  for (int number = 0; number < known.frames; ++number) {
+    ASSERT_TRUE(!known.make || host.push_image(known.make(known.width, known.height, number)));
+    ASSERT_TRUE(pcm.empty() || host.push_pcm({&pcm[number * share], share}));
+  }
+  ASSERT_TRUE(host.finish());
+  EXPECT_EQ(digest_of(host.output()), known.digest);
+}
+
+}  // namespace
+}  // namespace mivu
