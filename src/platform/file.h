@@ -60,6 +60,9 @@ class TemporaryFile {
   // The file that `create` gave must be closed by now.
   File open_for_reading() const;
 
+  // Whether it was taken away. If not, a failure to open it may pass.
+  bool is_missing() const;
+
  private:
 #ifdef _WIN32
   File claim_;  // the system deletes the file when this is closed

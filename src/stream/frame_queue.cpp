@@ -11,6 +11,7 @@ namespace mivu {
 namespace {
 
 constexpr std::chrono::milliseconds kConsumerPatience{1};
+constexpr std::chrono::milliseconds kRetryPause{20};
 
 using Lock = std::unique_lock<std::mutex>;
 
@@ -51,10 +52,11 @@ bool refill_one_buffer(FrameQueue& queue, Lock& lock) {
   QueueBuffer* const target = queue.m_file.nqueue > 0 ? get_refill_target(list) : nullptr;
   if (!target) return false;
   lock.unlock();
-  const bool complete = spill_store_read(queue.m_file, *target);
+  const SpillRead result = spill_store_read(queue.m_file, *target);
   lock.lock();
 
-  if (complete) {
+  if (result == SpillRead::postponed) return false;
+  if (result == SpillRead::complete) {
     make_readable(queue, list.refilling);
   } else {
     queue.loss_unreported = true;
@@ -72,7 +74,13 @@ void frame_queue_thread_loop(FrameQueue& queue) {
     const bool spilled = spill_oldest_buffer(queue, lock);
     const bool refilled = refill_one_buffer(queue, lock);
     if (spilled || refilled) continue;
-    queue.worker_event.wait(lock, [&] { return queue.worker_wanted || queue.stop; });
+    const auto wanted = [&] { return queue.worker_wanted || queue.stop; };
+    if (queue.buffers.refilling.empty()) {
+      queue.worker_event.wait(lock, wanted);
+    } else {
+      // The refill was postponed, and a consumer that waits for it wakes nobody.
+      queue.worker_event.wait_for(lock, kRetryPause, wanted);
+    }
   }
 }
 

@@ -47,17 +47,15 @@ bool spill_store_write(SpillStore& store, const QueueBuffer& buffer) noexcept {
   return true;
 }
 
-bool spill_store_read(SpillStore& store, QueueBuffer& target) noexcept {
+SpillRead spill_store_read(SpillStore& store, QueueBuffer& target) noexcept {
   const SpillStore::SpillFile& oldest = store.files.front();
+  File file = oldest.file.open_for_reading();
+  if (!file && !oldest.file.is_missing()) return SpillRead::postponed;
   target.header = oldest.header;
-  bool complete = false;
-  try {
-    complete = read_buffer(oldest.file.open_for_reading(), target);
-  } catch (const std::bad_alloc&) {
-  }
+  const bool complete = read_buffer(std::move(file), target);
   store.files.pop_front();
   --store.nqueue;
-  return complete;
+  return complete ? SpillRead::complete : SpillRead::lost;
 }
 
 }  // namespace mivu

@@ -30,8 +30,14 @@ struct SpillStore {
 // Adds a file, or fails and leaves none.
 [[nodiscard]] bool spill_store_write(SpillStore& store, const QueueBuffer& buffer) noexcept;
 
-// Fills the target from the oldest file, which must exist, and deletes that. On failure only the
-// target's header is valid, and tells what was lost.
-[[nodiscard]] bool spill_store_read(SpillStore& store, QueueBuffer& target) noexcept;
+enum class SpillRead {
+  complete,
+  lost,       // the file is missing or damaged; the target's header tells what it held
+  postponed,  // the file cannot be opened for now, and is kept
+};
+
+// Fills the target from the oldest file, of which there must be one, and deletes that. It allocates
+// nothing.
+[[nodiscard]] SpillRead spill_store_read(SpillStore& store, QueueBuffer& target) noexcept;
 
 }  // namespace mivu

@@ -209,6 +209,32 @@ TEST(FrameQueue, DamagedSpillFileIsCountedAndPassedOver) {
   }
 }
 
+// Each batch that is taken wakes the worker, which then gets its turn at the oldest file.
+void take_direct_batches(FrameQueue& queue) {
+  for (uint32_t number = 0; number < kDirectBatches; ++number) {
+    expect_records(queue, number, number + 1);
+    for (bool wanted = true; wanted; std::this_thread::yield()) {
+      const std::lock_guard lock(queue.lock);
+      wanted = queue.worker_wanted;
+    }
+  }
+}
+
+TEST(FrameQueue, SpillFileThatCannotBeOpenedForNowIsKept) {
+  for (const bool recovers : {true, false}) {
+    const SpillDirectory directory;
+    std::optional<ResourceLimit> no_descriptors;
+    FrameQueue queue(kAudioQueue, 1);
+    spill(queue, 3);
+    no_descriptors.emplace(RLIMIT_NOFILE, 0);
+    take_direct_batches(queue);
+    ASSERT_EQ(queue.LostFramNum, 0u);
+    if (!recovers) break;  // and the queue can still be destroyed
+    no_descriptors.reset();
+    expect_records(queue, kDirectBatches, kDirectBatches + 3);
+  }
+}
+
 TEST(FrameQueue, FullDiskLosesNothingThatWasAccepted) {
   const SpillDirectory directory;
   FrameQueue queue(kAudioQueue, 1);

@@ -12,8 +12,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#else
-#include <sys/resource.h>
 #endif
 
 namespace mivu {
@@ -100,21 +98,24 @@ std::vector<std::string> ScratchDirectory::file_names() const {
 #ifndef _WIN32
 namespace {
 
-uint64_t exchange_file_size_limit(uint64_t bytes) {
+uint64_t exchange_limit(int resource, uint64_t value) {
   rlimit limit;
-  getrlimit(RLIMIT_FSIZE, &limit);
-  const uint64_t previous = std::exchange(limit.rlim_cur, bytes);
-  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  getrlimit(resource, &limit);
+  const uint64_t previous = std::exchange(limit.rlim_cur, value);
+  EXPECT_EQ(setrlimit(resource, &limit), 0);
   return previous;
 }
 
 }  // namespace
 
-FileSizeLimit::FileSizeLimit(uint64_t bytes) : previous_(exchange_file_size_limit(bytes)) {
+ResourceLimit::ResourceLimit(int resource, uint64_t limit)
+    : resource_(resource), previous_(exchange_limit(resource, limit)) {}
+
+ResourceLimit::~ResourceLimit() { exchange_limit(resource_, previous_); }
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) : ResourceLimit(RLIMIT_FSIZE, bytes) {
   std::signal(SIGXFSZ, SIG_IGN);
 }
-
-FileSizeLimit::~FileSizeLimit() { exchange_file_size_limit(previous_); }
 #endif
 
 }  // namespace mivu

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 namespace mivu {
 
 using Bytes = std::vector<uint8_t>;
@@ -51,14 +55,20 @@ class SpillDirectory : public ScratchDirectory {
 };
 
 #ifndef _WIN32
-// While it lives, a write that would take any file beyond `bytes` fails, as on a full disk.
-class FileSizeLimit {
+// Lowers one of the process's RLIMIT_... while it lives.
+class ResourceLimit {
  public:
-  explicit FileSizeLimit(uint64_t bytes);
-  ~FileSizeLimit();
+  ResourceLimit(int resource, uint64_t limit);
+  ~ResourceLimit();
 
  private:
+  int resource_;
   uint64_t previous_;
+};
+
+// While it lives, a write that would take any file beyond `bytes` fails, as on a full disk.
+struct FileSizeLimit : ResourceLimit {
+  explicit FileSizeLimit(uint64_t bytes);
 };
 #endif
 

@@ -112,4 +112,6 @@ File TemporaryFile::open_for_reading() const {
   return file.seek(0) ? std::move(file) : File();
 }
 
+bool TemporaryFile::is_missing() const { return !claim_; }
+
 }  // namespace mivu
