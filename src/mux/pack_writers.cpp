@@ -165,7 +165,9 @@ SystemHeader take_system_header(MuxState& mux) {
 uint32_t padding_shortfall(const MuxState& mux, const std::optional<SystemHeader>& header) {
   constexpr uint32_t kAudioAlone = 5;  // the room of a DTS
   constexpr uint32_t kVideoCdOpeningAudioAlone = 2;
-  if (header && header->audio_buffer_bytes && mux.parameters.mux_format == StreamKind::video_cd) {
+  const StreamKind format = mux.parameters.mux_format;
+  if (format == StreamKind::svcd || format == StreamKind::dvd) return 0;  // a pack is a sector
+  if (header && header->audio_buffer_bytes && format == StreamKind::video_cd) {
     return mux.video ? kVideoCdAudioFill : kVideoCdOpeningAudioAlone;
   }
   return mux.video ? 0 : kAudioAlone;

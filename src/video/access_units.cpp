@@ -19,12 +19,23 @@ void close_unit(AccessUnitCutter& cutter, uint64_t end) {
 
 // A picture is shown one period after its frame's stamp, and decoded as many periods before that as
 // reordering has brought it forward, plus one.
-void stamp_unit(AccessUnitCutter& cutter, int temporal_reference, int64_t host_stamp) {
+void stamp_unit(const AccessUnitCutter& cutter, VideoAccessUnit& unit, int temporal_reference,
+                int64_t host_stamp) {
   const double period = frame_period_ticks(cutter.params.frame_rate_code);
   const double pts = static_cast<double>(host_stamp) + period;
   const double dts = pts - (temporal_reference - cutter.pictures_in_gop + 1) * period + 0.5;
-  cutter.current.pts = timecode_from_double(cutter.params.kind, pts);
-  cutter.current.dts = timecode_from_double(cutter.params.kind, dts);
+  unit.pts = timecode_from_double(cutter.params.kind, pts);
+  unit.dts = timecode_from_double(cutter.params.kind, dts);
+}
+
+// An anchor whose frame came after a gap in the stamps must still be decoded before the B pictures
+// whose frames came before it.
+void keep_decoding_order(AccessUnitCutter& cutter, const VideoAccessUnit& next) {
+  VideoAccessUnit& anchor = cutter.current;
+  if (anchor.picture_type == PictureType::b || next.picture_type != PictureType::b) return;
+  if (anchor.dts.negative || anchor.dts.base < next.dts.base) return;
+  const double period = frame_period_ticks(cutter.params.frame_rate_code);
+  anchor.dts = timecode_from_double(cutter.params.kind, timecode_to_double(next.dts) - period);
 }
 
 }  // namespace
@@ -41,13 +52,14 @@ void update_video_access_units(AccessUnitCutter& cutter, const PictureHeader& pi
   const uint64_t picture_start = next_byte(cutter);
   const std::optional<uint64_t> headers_start = std::exchange(cutter.headers_start, std::nullopt);
   const uint64_t start = headers_start.value_or(picture_start);
+  VideoAccessUnit next = {.picture_type = picture.picture_coding_type,
+                          .has_sequence_header = headers_start.has_value(),
+                          .has_gop_header = headers_start.has_value(),
+                          .header_length = static_cast<uint32_t>(picture_start - start)};
+  stamp_unit(cutter, next, picture.temporal_reference, host_stamp);
+  keep_decoding_order(cutter, next);
   close_unit(cutter, start);
-
-  cutter.current = {.picture_type = picture.picture_coding_type,
-                    .has_sequence_header = headers_start.has_value(),
-                    .has_gop_header = headers_start.has_value(),
-                    .header_length = static_cast<uint32_t>(picture_start - start)};
-  stamp_unit(cutter, picture.temporal_reference, host_stamp);
+  cutter.current = next;
   ++cutter.pictures_in_gop;
 }
 

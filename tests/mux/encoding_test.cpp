@@ -151,6 +151,54 @@ TEST_P(EachKind, CarriesTheElementaryStreamsInStepAndInTime) {
   EXPECT_TRUE(silent_program.video == video_stream);
 }
 
+TEST_P(EachKind, AStreamThatIsNeverFedLeavesTheOtherAlone) {
+  Host host(usual_settings(static_cast<uint32_t>(GetParam())));
+  ASSERT_TRUE(host.open(true, true) && host.push_clip(4) && host.finish());
+  EXPECT_TRUE(demultiplex(host.output()).video == encode_clip(host.settings, 4));
+  ASSERT_TRUE(host.open(true, true) && host.push_pcm(sound()) && host.finish());
+  const ProgramStream program = demultiplex(host.output());
+  expect_shape_of(GetParam(), program);
+  EXPECT_TRUE(program.audio == audio_stream());
+}
+
+TEST_P(EachKind, DroppedFramesLeaveThePicturesInOrderAndInTime) {
+  // The capture misses every seventh frame, and once five seconds.
+  const auto time_of = [](int64_t frame) { return frame + frame / 6 + (frame < 14 ? 0 : 125); };
+  Host host(typical_settings(GetParam()));
+  ASSERT_TRUE(host.open(true, true));
+  for (int n = 0; n < kPictures; ++n) {
+    const int64_t stamp = time_of(n) * kPicturePeriod;
+    host.frames_pushed = time_of(n);
+    ASSERT_TRUE(MivuSetAudioPTS(host.handle, MIVU_LOW_WORD(stamp), MIVU_HIGH_WORD(stamp)) &&
+                host.push_clip(1) && push_sound(host, n));
+  }
+  ASSERT_TRUE(host.finish());
+
+  const ProgramStream program = demultiplex(host.output());
+  const int64_t delay = start_delay(GetParam());
+  std::vector<UnitPlace> pictures = find_pictures(program.video, 0);
+  for (UnitPlace& picture : pictures) {
+    const int64_t lead = picture.pts - picture.dts;
+    picture.pts = delay + (time_of(picture.pts / kPicturePeriod - 1) + 1) * kPicturePeriod;
+    picture.dts = picture.pts - lead;
+  }
+  for (size_t n = 1; n < pictures.size(); ++n) {
+    int64_t& before = pictures[n - 1].dts;
+    if (before >= pictures[n].dts) before = pictures[n].dts - kPicturePeriod;
+  }
+  expect_stamps(program, kVideo, pictures);
+
+  auto picture = pictures.begin();
+  int64_t last_dts = 0;
+  for (const ParsedPack& pack : program.packs_of(kVideo)) {
+    while (picture->end <= pack.begin) ++picture;
+    EXPECT_LT(pack.scr, picture->dts);
+    if (!pack.pts) continue;
+    const int64_t dts = pack.dts.value_or(*pack.pts);
+    EXPECT_GT(dts, std::exchange(last_dts, dts));
+  }
+}
+
 TEST(HostPacks, FeedingWhatIsAskedForGivesTheFile) {
   Host host(usual_settings(MIVU_KIND_VIDEO_CD, 352, 288));
   ASSERT_TRUE(host.set_output_mode(MIVU_OUTPUT_PACKS) && host.open(true, true));
@@ -208,6 +256,18 @@ TEST(HostPacks, OneStreamAloneIsMultiplexedOnlyWhenThatIsForced) {
   }
 }
 
+TEST(HostPacks, EveryCallTellsTheCountEvenWithoutAMultiplexerOrAfterAFailure) {
+  Host host;
+  const auto packs_written = [&] {
+    MplexBuffer buffer = {.packs_written = 99};
+    EXPECT_FALSE(MivuDoMplex(host.handle, &buffer));
+    return +buffer.packs_written;
+  };
+  EXPECT_EQ(packs_written(), 0u);
+  ASSERT_TRUE(host.open(true, true, "missing/out.mpg") && !push_film(host));
+  EXPECT_EQ(packs_written(), 0u);
+}
+
 TEST(ProgramFile, AllVideoBeforeAnyAudioGoesByWayOfTheDisk) {
   // Stuffing brings these few small pictures up to more than the FIFO keeps in memory.
   OpenSettings settings = usual_settings(MIVU_KIND_MPEG2, 352, 400);
@@ -220,14 +280,6 @@ TEST(ProgramFile, AllVideoBeforeAnyAudioGoesByWayOfTheDisk) {
   ASSERT_TRUE(host.push_pcm(sound()) && host.finish());
   EXPECT_TRUE(spill.file_names().empty());
   EXPECT_TRUE(host.output() == encode_film(settings));
-}
-
-TEST(ProgramFile, AStreamThatIsNeverFedLeavesTheOtherAlone) {
-  Host host;
-  ASSERT_TRUE(host.open(true, true) && host.push_clip(4) && host.finish());
-  EXPECT_TRUE(demultiplex(host.output()).video == encode_clip(host.settings, 4));
-  ASSERT_TRUE(host.open(true, true) && host.push_pcm(sound()) && host.finish());
-  EXPECT_TRUE(demultiplex(host.output()).audio == audio_stream());
 }
 
 TEST(ProgramFile, OneThatCannotBeCreatedFailsTheCallAndAllAfterIt) {

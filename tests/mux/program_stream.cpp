@@ -230,7 +230,7 @@ void expect_shape_of(StreamKind kind, const ProgramStream& program) {
   for (size_t n = 0; n < program.packs.size(); ++n) {
     const ParsedPack& pack = program.packs[n];
     const bool holds_end_code = shape.mux_rate != 0 && n + 1 == program.packs.size();
-    const bool is_short = !video && pack.stream_id == kPadding && kind != StreamKind::video_cd;
+    const bool is_short = !video && pack.stream_id == kPadding && shape.mux_rate == 0;
     ASSERT_EQ(pack.size + (holds_end_code ? 4 : is_short ? 5 : 0), shape.pack_size) << n;
     ASSERT_EQ(pack.mux_rate, shape.mux_rate ? shape.mux_rate : program.packs[0].mux_rate) << n;
     ASSERT_EQ(pack.system_header, system_headers[n]) << n;
