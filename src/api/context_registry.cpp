@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "context/mpeg_context.h"
+#include "context/finishing.h"
 
 namespace mivu {
 namespace {
@@ -54,6 +54,7 @@ bool registry_remove(MivuHandle handle) {
   const std::lock_guard lock(g_registry.lock);
   const auto node = find_node(handle);
   if (node == g_registry.nodes.end()) return false;
+  interrupt_feeding(*node->context, finish_delivery);
   g_registry.nodes.erase(node);
   return true;
 }

@@ -5,7 +5,7 @@
 #include "mivu/mivu.h"
 
 // The contexts of the process by their handles. A context is destroyed under the registry's lock,
-// unless a call is still using it, as may happen when the process exits.
+// unless a call is still using it. That call then destroys it as it returns.
 
 namespace mivu {
 
@@ -17,7 +17,9 @@ MivuHandle registry_add(std::unique_ptr<MPEGContext> context);
 // Null when the handle names no context.
 std::shared_ptr<MPEGContext> registry_find(MivuHandle handle);
 
+// Also ends the wait of the context's producer.
 bool registry_remove(MivuHandle handle);
+
 void registry_clear();
 
 }  // namespace mivu

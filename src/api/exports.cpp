@@ -29,8 +29,22 @@ int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_F
 // The same for the calls that take turns.
 int32_t in_turn(MivuHandle handle, auto operation) noexcept {
   return with_context(handle, [&](MPEGContext& context) {
-    const std::lock_guard lock(context.input_lock);
+    std::unique_lock lock(context.input_lock);
+    context.ending_served.wait(lock, [&] { return context.endings_waiting == 0; });
     return operation(context);
+  });
+}
+
+// A stop or finish ends the wait of the call whose turn it is, and has the next turn.
+int32_t in_next_turn(MivuHandle handle, void (*end_wait)(FrameDelivery&),
+                     bool (*ending)(MPEGContext&)) noexcept {
+  return with_context(handle, [&](MPEGContext& context) {
+    ++context.endings_waiting;
+    interrupt_feeding(context, end_wait);
+    const std::lock_guard lock(context.input_lock);
+    --context.endings_waiting;
+    context.ending_served.notify_all();
+    return ending(context);
   });
 }
 
@@ -50,7 +64,8 @@ int32_t set_stamp(MivuHandle handle, bool (*setter)(MPEGContext&, int64_t), uint
 
 int32_t get_count(MivuHandle handle, uint32_t (*getter)(const FrameDelivery&), uint32_t* count) {
   return count && with_context(handle, [&](MPEGContext& context) {
-           *count = context.delivery ? getter(*context.delivery) : 0;
+           const auto delivery = share_delivery(context);
+           *count = delivery ? getter(*delivery) : 0;
            return true;
          });
 }
@@ -90,7 +105,10 @@ int32_t MIVU_CALL MivuSetEncoderModeEx(MivuHandle handle, uint32_t flags) {
 }
 
 int32_t MIVU_CALL MivuSetInputMode(MivuHandle handle, uint32_t mode) {
-  return set_mode(handle, &HostModes::input_mode, mode);
+  return with_context(handle, [&](MPEGContext& context) {
+    context.modes.input_mode = mode;
+    return true;
+  });
 }
 
 int32_t MIVU_CALL MivuSetAudioFormat(MivuHandle handle, uint32_t format) {
@@ -142,8 +160,8 @@ int32_t MIVU_CALL MivuGetSeqHdr(MivuHandle handle, uint8_t* buffer, uint32_t* le
 
 int32_t MIVU_CALL MivuGetAudioFormat(MivuHandle handle, PcmFormatRecord* format, uint32_t* length) {
   return in_turn(handle, [&](MPEGContext& context) {
-    if (!format || !length || !context.audio) return false;
-    *format = get_audio_format(*context.audio);
+    if (!format || !length) return false;
+    *format = context.audio ? get_audio_format(*context.audio) : context.last_audio_format;
     *length = sizeof *format;
     return true;
   });
@@ -195,8 +213,8 @@ int32_t MIVU_CALL MivuConvertFrame(MivuHandle handle, uint8_t* const planes[3], 
   if (!planes || !planes[0] || !planes[1] || !planes[2] || !frame) return MIVU_FAILURE;
   return in_turn(handle, [&](MPEGContext& context) {
     if (!context.video) return false;
-    convert_input_frame(context.video->converter, {planes[0], planes[1], planes[2]},
-                        static_cast<const uint8_t*>(frame));
+    convert_frame(context.video->converter, {planes[0], planes[1], planes[2]},
+                  static_cast<const uint8_t*>(frame));
     return true;
   });
 }
@@ -204,17 +222,19 @@ int32_t MIVU_CALL MivuConvertFrame(MivuHandle handle, uint8_t* const planes[3], 
 // ---- Ending
 
 int32_t MIVU_CALL MivuFinishEncoder(MivuHandle handle) {
-  if (const auto context = registry_find(handle)) interrupt_feeding(*context, finish_delivery);
-  return in_turn(handle, finish_encoder);
+  return in_next_turn(handle, finish_delivery, finish_encoder);
 }
 
-int32_t MIVU_CALL MivuFinishVideo(MivuHandle handle) { return in_turn(handle, finish_video); }
+int32_t MIVU_CALL MivuFinishVideo(MivuHandle handle) {
+  return in_next_turn(handle, abort_video_delivery, finish_video);
+}
 
-int32_t MIVU_CALL MivuFinishAudio(MivuHandle handle) { return in_turn(handle, finish_audio); }
+int32_t MIVU_CALL MivuFinishAudio(MivuHandle handle) {
+  return in_next_turn(handle, abort_audio_delivery, finish_audio);
+}
 
 int32_t MIVU_CALL MivuStopTranscode(MivuHandle handle) {
-  if (const auto context = registry_find(handle)) interrupt_feeding(*context, abort_delivery);
-  return in_turn(handle, stop_transcode);
+  return in_next_turn(handle, abort_delivery, stop_transcode);
 }
 
 // ---- Taking the output
@@ -232,7 +252,8 @@ int32_t MIVU_CALL MivuSourceRequirement(MivuHandle handle) {
 int32_t MIVU_CALL MivuGetFrameData(MivuHandle handle, FrameRecord* record) {
   if (!record || !record->payload || record->type > MIVU_WANT_AUDIO) return MIVU_FRAME_ERROR;
   const auto take = [&](MPEGContext& context) -> int32_t {
-    return context.delivery ? get_frame_data(*context.delivery, *record) : MIVU_FRAME_NONE;
+    const auto delivery = share_delivery(context);
+    return delivery ? get_frame_data(*delivery, *record) : MIVU_FRAME_NONE;
   };
   return with_context(handle, take, MIVU_FRAME_ERROR);
 }
@@ -258,7 +279,9 @@ int32_t MIVU_CALL MivuIsBufferFull(MivuHandle handle, uint32_t* audio_full, uint
     if (!audio_full || !video_full || context.modes.output_mode != MIVU_OUTPUT_RECORDS)
       return false;
     *audio_full = *video_full = 0;
-    if (context.delivery) is_buffer_full(*context.delivery, *audio_full, *video_full);
+    if (const auto delivery = share_delivery(context)) {
+      is_buffer_full(*delivery, *audio_full, *video_full);
+    }
     return true;
   });
 }

@@ -195,15 +195,18 @@ bool encode_audio_frame(AudioEncoderState& encoder, std::span<const uint8_t>& pc
   return true;
 }
 
-PcmFormatRecord get_audio_format(const AudioEncoderState& encoder) {
-  const auto channels = static_cast<uint16_t>(encoder.frame_params.channel_count);
-  const uint32_t rate = encoder.params.audio_sample_rate;
-  const uint32_t bits = encoder.params.audio_bits_per_sample * channels;
+PcmFormatRecord pcm_format(const AudioParams& params, uint16_t channels) {
+  const uint32_t rate = params.audio_sample_rate;
+  const uint32_t bits = params.audio_bits_per_sample * channels;
   return {.format_tag = kPcmFormatTag,
           .channels = channels,
           .samples_per_second = rate,
           .bytes_per_second = rate * bits / 8,
           .block_align = static_cast<uint16_t>(bits / 8)};
+}
+
+PcmFormatRecord get_audio_format(const AudioEncoderState& encoder) {
+  return pcm_format(encoder.params, static_cast<uint16_t>(encoder.frame_params.channel_count));
 }
 
 }  // namespace mivu

@@ -82,6 +82,7 @@ void set_sample_rate(AudioEncoderState& encoder, uint32_t rate);
 // writer. When that is too little it keeps it all for the next call and returns false.
 [[nodiscard]] bool encode_audio_frame(AudioEncoderState& encoder, std::span<const uint8_t>& pcm);
 
+PcmFormatRecord pcm_format(const AudioParams& params, uint16_t channels);
 PcmFormatRecord get_audio_format(const AudioEncoderState& encoder);
 
 }  // namespace mivu

@@ -98,9 +98,8 @@ std::optional<size_t> encode_ac3_frame(Ac3Library& library, uint32_t sample_rate
 }  // namespace
 
 bool bind_ac3_library(Ac3Library& library) {
-  // Loaded first, so that a library that is bound already stays in memory.
-  Module module = load_library();
   release_ac3_library(library);
+  Module module = load_library();
   if (!module) return fail("Cannot load MivuAC3Encoder.dll");
   for (const char* name : kEntryPoints) {
     if (!module.find(name)) return fail("Cannot load AC3 functions");

@@ -30,24 +30,31 @@ bool code_audio_to_stream(MPEGContext& context, std::span<const uint8_t> pcm) {
   return mux_until_done(context);
 }
 
-// The frames of one push make one record, or as few as will hold them.
+// The frames of one push make one record, or as few as will hold them. Only the first can be
+// refused: a push that is half taken could not be offered again.
 bool code_audio_to_records(MPEGContext& context, std::span<const uint8_t> pcm) {
   FrameDelivery& delivery = *context.delivery;
   BitWriter& writer = context.audio_stream->writer;
   const size_t nearly_full = audio_record_capacity(delivery) - kMaxAudioFrameBytes;
+  if (!begin_audio_record(delivery, writer)) return false;
   bool frame_available = true;
   do {
-    if (!begin_audio_record(delivery, writer)) return false;
     while (frame_available && bit_writer_bytes(writer).size() <= nearly_full) {
       frame_available = encode_audio_frame(*context.audio, pcm);
     }
-    if (!deliver_audio_frames(delivery, writer, context.audio->audio_clock)) return false;
+    const bool delivered = deliver_audio_frames(delivery, writer, context.audio->audio_clock);
+    if (!note_output(context, delivered)) return false;
   } while (frame_available && !pcm.empty());
   return true;
 }
 
 bool takes_audio_records(const MPEGContext& context) {
   return is_ready(context) && context.audio && context.delivery;
+}
+
+int64_t use_lpcm_pts(MPEGContext& context) {
+  context.input.lpcm_pts_used = true;
+  return context.lpcm_pts;
 }
 
 }  // namespace
@@ -71,6 +78,7 @@ bool set_audio_pts(MPEGContext& context, int64_t stamp) {
 bool set_lpcm_pts(MPEGContext& context, int64_t stamp) {
   if (stamp < 0) return refuse("audio PTS unavailable");
   context.lpcm_pts = stamp;
+  context.input.lpcm_pts_used = false;
   return true;
 }
 
@@ -105,13 +113,13 @@ bool push_audio_frame(MPEGContext& context, const AudioInput& input) {
 bool push_lpcm_packet(MPEGContext& context, std::span<const uint8_t> pcm) {
   return takes_audio_records(context) &&
          push_lpcm_packet(*context.delivery, context.input.lpcm_header_pending,
-                          get_audio_format(*context.audio), pcm, context.lpcm_pts);
+                          get_audio_format(*context.audio), pcm, use_lpcm_pts(context));
 }
 
 bool push_ac3_frame(MPEGContext& context, const int16_t* samples) {
   return takes_audio_records(context) &&
          push_ac3_frame(*context.delivery, context.ac3, context.audio->params.audio_sample_rate,
-                        samples, context.lpcm_pts);
+                        samples, use_lpcm_pts(context));
 }
 
 }  // namespace mivu

@@ -3,7 +3,7 @@
 #include "context/mpeg_context.h"
 
 // The calls that bring stamps and data. Each fails when its input was not taken or output was lost,
-// and prints why when it is refused outright.
+// and most print a text when the context is not ready or an argument is bad.
 
 namespace mivu {
 

@@ -38,8 +38,8 @@ bool finish_audio(MPEGContext& context) {
   if (!context.audio) return false;
   if (context.delivery) note_output(context, finish_audio_delivery(*context.delivery));
   note_output(context, context.audio_stream->finish());
+  context.last_audio_format = get_audio_format(*context.audio);
   context.audio.reset();
-  context.lpcm_pts = 0;
   return !has_failed(context);
 }
 
@@ -54,8 +54,7 @@ bool finish_encoder(MPEGContext& context) {
 }
 
 void interrupt_feeding(MPEGContext& context, void (*end_wait)(FrameDelivery&)) {
-  const std::lock_guard lock(context.mux_lock);
-  if (context.delivery) end_wait(*context.delivery);
+  if (const auto delivery = share_delivery(context)) end_wait(*delivery);
 }
 
 bool stop_transcode(MPEGContext& context) {

@@ -19,6 +19,7 @@ constexpr uint32_t kLiveRecordLimit = 10;
 constexpr uint32_t kMaxHeldFrames = 2;
 constexpr size_t kBuffersForFrame = 1 + kMaxHeldFrames;
 constexpr size_t kBuffersForAudio = 2;
+constexpr uint32_t kSpareVideoBlocks = kMaxHeldFrames + 1;  // and the one that the host is copying
 
 RecordChannel make_channel(const DeliverySettings& settings, const QueueShape& shape,
                            uint32_t spare_blocks) {
@@ -85,7 +86,7 @@ uint32_t left_num(const FrameDelivery& delivery, const RecordChannel& channel) {
 
 FrameDelivery::FrameDelivery(const DeliverySettings& chosen)
     : settings(chosen),
-      video(make_channel(settings, kVideoQueue, kMaxHeldFrames)),
+      video(make_channel(settings, kVideoQueue, kSpareVideoBlocks)),
       audio(make_channel(settings, kAudioQueue, 0)) {
   video.current = block_ring_take_free(video.ring);
   if (settings.has_audio) audio.current = block_ring_take_free(audio.ring);
@@ -159,10 +160,13 @@ bool finish_video_delivery(FrameDelivery& delivery) {
 
 bool finish_audio_delivery(FrameDelivery& delivery) { return finish_channel(delivery.audio); }
 
+void abort_video_delivery(FrameDelivery& delivery) { block_ring_abort(delivery.video.ring); }
+void abort_audio_delivery(FrameDelivery& delivery) { block_ring_abort(delivery.audio.ring); }
+
 void abort_delivery(FrameDelivery& delivery) {
   if (delivery.settings.encoder_mode != MIVU_ENCODER_RINGS) return;
-  block_ring_abort(delivery.video.ring);
-  block_ring_abort(delivery.audio.ring);
+  abort_video_delivery(delivery);
+  abort_audio_delivery(delivery);
 }
 
 void finish_delivery(FrameDelivery& delivery) {

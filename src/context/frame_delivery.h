@@ -38,7 +38,6 @@ struct FrameDelivery {
 };
 
 // ---- The producer's side
-// -------------------------------------------------------------------------
 
 // Announces a frame that the encoder will take, and lends the empty writer a block. On failure the
 // frame must be refused.
@@ -77,9 +76,12 @@ void set_encoder_buffer_size(FrameDelivery& delivery, uint32_t records);
 [[nodiscard]] bool finish_audio_delivery(FrameDelivery& delivery);
 
 // ---- Any thread
-// ----------------------------------------------------------------------------------
 
-// With MIVU_ENCODER_RINGS, the producer waits for the host no longer.
+// The producer of that stream waits for the host no longer.
+void abort_video_delivery(FrameDelivery& delivery);
+void abort_audio_delivery(FrameDelivery& delivery);
+
+// Both, but only with MIVU_ENCODER_RINGS.
 void abort_delivery(FrameDelivery& delivery);
 
 // The rings give no more records, and nobody waits on them any longer.

@@ -22,7 +22,7 @@ struct FrameSize {
 struct HostModes {
   std::atomic<uint32_t> output_mode = MIVU_OUTPUT_FILE;  // the consumer's thread reads it too
   uint32_t encoder_mode = MIVU_ENCODER_QUEUES;
-  uint32_t input_mode = MIVU_STOP_KEEPS_FRAMES;
+  std::atomic<uint32_t> input_mode = MIVU_STOP_KEEPS_FRAMES;  // set beside a waiting producer
   uint32_t extended_mode = 0;
   uint32_t audio_format = MIVU_AUDIO_FORMAT_LAYER2;
   uint32_t record_limit = 200;

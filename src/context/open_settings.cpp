@@ -127,12 +127,12 @@ VideoParams plan_video(const HostModes& modes, const OpenSettings& settings) {
   return params;
 }
 
-std::optional<AudioParams> plan_audio(const OpenSettings& settings) {
+void plan_audio(StreamPlan& plan, const OpenSettings& settings) {
   AudioParams params = {.audio_mode = settings.audio_mode,
                         .audio_bitrate_index = settings.audio_bitrate_index,
                         .audio_sample_rate = settings.audio_sample_rate};
-  if (!fix_audio_params(params)) return std::nullopt;
-  return params;
+  plan.audio_wish = params;
+  if (fix_audio_params(params)) plan.audio = params;
 }
 
 // This goes by what the host asked for: video whose audio is then switched off is still
@@ -168,7 +168,7 @@ std::optional<StreamPlan> parse_open_settings(const HostModes& modes,
     if (!fits_syntax(*plan.video)) return std::nullopt;
     plan.frame_rate_code = plan.video->frame_rate_code;
   }
-  if (streams->audio_wanted) plan.audio = plan_audio(settings);
+  if (streams->audio_wanted) plan_audio(plan, settings);
   return plan;
 }
 

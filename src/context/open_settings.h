@@ -17,6 +17,7 @@ struct StreamPlan {
   int frame_rate_code = 0;  // the audio needs it even without video
   std::optional<VideoParams> video;
   std::optional<AudioParams> audio;
+  std::optional<AudioParams> audio_wish;  // as it was asked for, even if Layer II lacks it
 };
 
 // Gives nothing for settings that cannot be coded. The records are read only as far as they go.

@@ -6,6 +6,12 @@
 namespace mivu {
 namespace {
 
+// The old one is released outside the lock.
+void replace_delivery(MPEGContext& context, std::shared_ptr<FrameDelivery> delivery) {
+  const std::lock_guard lock(context.delivery_lock);
+  context.delivery.swap(delivery);
+}
+
 void discard_stream(MPEGContext& context) {
   const std::lock_guard lock(context.mux_lock);
   context.readiness = Readiness::closed;
@@ -14,7 +20,8 @@ void discard_stream(MPEGContext& context) {
   context.video.reset();
   context.audio_stream.reset();
   context.video_stream.reset();
-  context.delivery.reset();
+  replace_delivery(context, nullptr);
+  if (context.input.lpcm_pts_used) context.lpcm_pts = 0;
   context.input = {};
   release_ac3_library(context.ac3);
 }
@@ -31,11 +38,11 @@ bool open_video_side(MPEGContext& context, const StreamPlan& plan, ProcessorPath
   const HostModes& modes = context.modes;
   if (modes.audio_format == MIVU_AUDIO_FORMAT_AC3 && !bind_ac3_library(context.ac3)) return false;
   if (plan.output_mode == OutputMode::records) {
-    const std::lock_guard lock(context.mux_lock);
-    context.delivery.emplace(DeliverySettings{.encoder_mode = modes.encoder_mode,
-                                              .live = (modes.extended_mode & MIVU_EX_LIVE) != 0,
-                                              .record_limit = modes.record_limit,
-                                              .has_audio = plan.audio.has_value()});
+    const DeliverySettings settings = {.encoder_mode = modes.encoder_mode,
+                                       .live = (modes.extended_mode & MIVU_EX_LIVE) != 0,
+                                       .record_limit = modes.record_limit,
+                                       .has_audio = plan.audio.has_value()};
+    replace_delivery(context, std::make_shared<FrameDelivery>(settings));
   }
   VideoStream& stream = context.video_stream.emplace("video", plan.multiplex);
   const bool to_file = plan.output_mode == OutputMode::file && !plan.multiplex;
@@ -73,6 +80,9 @@ void open_multiplexer(MPEGContext& context, const StreamPlan& plan) {
 
 bool open_sides(MPEGContext& context, const StreamPlan& plan) {
   context.output_mode = plan.output_mode;
+  if (plan.audio_wish) {
+    context.last_audio_format = pcm_format(*plan.audio_wish, context.last_audio_format.channels);
+  }
   if (!plan.video && !plan.audio) return true;
   const std::optional<ProcessorPath> path = detect_cpu_features();
   if (!path) return false;

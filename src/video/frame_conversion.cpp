@@ -27,6 +27,11 @@ PictureGeometry input_geometry(const VideoParams& params) {
   return PictureGeometry::covering(params.input_size.width, params.input_size.height);
 }
 
+// Without the further row that an interlaced sequence may need.
+PictureGeometry host_geometry(const VideoParams& params) {
+  return PictureGeometry::covering(params.coded_size.width, params.coded_size.height);
+}
+
 bool narrows(const VideoParams& params) {
   return params.narrow && params.coded_size.width < params.input_size.width;
 }
@@ -101,23 +106,9 @@ void pad_plane(uint8_t* plane, Size visible, Size padded) {
   }
 }
 
-}  // namespace
-
-FrameConverter::FrameConverter(const VideoParams& video_params, const VideoKernels& video_kernels)
-    : params(video_params), kernels(video_kernels) {
-  const auto [width, height] = params.input_size;
-  if (narrows(params) || height > picture_geometry(params).height()) {
-    whole_frame.emplace(input_geometry(params));
-  }
-  if (height % 2 != 0 && params.input_format != InputFormat::yv12) {
-    row_pair.resize(2 * width * layout_of(params.input_format).bytes_per_pixel);
-  }
-}
-
-void convert_input_frame(FrameConverter& converter, const Picture& destination,
-                         const uint8_t* frame) {
+void convert_and_pad(FrameConverter& converter, const Picture& destination, PictureGeometry padded,
+                     const uint8_t* frame) {
   const VideoParams& params = converter.params;
-  const PictureGeometry padded = picture_geometry(params);
   if (converter.whole_frame) {
     const Picture& whole = converter.whole_frame->picture();
     convert_colours(converter, whole, frame, params.input_size.width,
@@ -131,6 +122,28 @@ void convert_input_frame(FrameConverter& converter, const Picture& destination,
   for (uint8_t* plane : {destination.cb, destination.cr}) {
     pad_plane(plane, visible_chroma(params), {padded.chroma_width(), padded.chroma_height()});
   }
+}
+
+}  // namespace
+
+FrameConverter::FrameConverter(const VideoParams& video_params, const VideoKernels& video_kernels)
+    : params(video_params), kernels(video_kernels) {
+  const auto [width, height] = params.input_size;
+  if (narrows(params) || height > host_geometry(params).height()) {
+    whole_frame.emplace(input_geometry(params));
+  }
+  if (height % 2 != 0 && params.input_format != InputFormat::yv12) {
+    row_pair.resize(2 * width * layout_of(params.input_format).bytes_per_pixel);
+  }
+}
+
+void convert_input_frame(FrameConverter& converter, const Picture& destination,
+                         const uint8_t* frame) {
+  convert_and_pad(converter, destination, picture_geometry(converter.params), frame);
+}
+
+void convert_frame(FrameConverter& converter, const Picture& destination, const uint8_t* frame) {
+  convert_and_pad(converter, destination, host_geometry(converter.params), frame);
 }
 
 }  // namespace mivu

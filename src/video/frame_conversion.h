@@ -22,4 +22,7 @@ struct FrameConverter {
 void convert_input_frame(FrameConverter& converter, const Picture& destination,
                          const uint8_t* frame);
 
+// The same for the host's planes, which end with the macroblocks that cover the coded size.
+void convert_frame(FrameConverter& converter, const Picture& destination, const uint8_t* frame);
+
 }  // namespace mivu

@@ -65,7 +65,7 @@ void check_rates(VideoParams& params) {
   constexpr int kMpeg1FallbackRate = 10'000'000;
   if (!is_mpeg2(params.kind)) params.vbr = false;
   if (params.kind == StreamKind::dvd) limit_dvd_rates(params);
-  // A CD has no room for more, and its picture is small whatever the input's size.
+  // A CD has no room for more, whatever the picture's size.
   const bool on_cd = params.kind == StreamKind::video_cd || params.kind == StreamKind::svcd;
   if (!on_cd) raise_rates_of_large_pictures(params);
   check_single_field_input(params);

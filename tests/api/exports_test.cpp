@@ -101,10 +101,8 @@ TEST(NewContext, TakesModesButNoData) {
   uint8_t bytes[MIVU_MAX_SEQ_HDR_SIZE];
   uint8_t* const planes[] = {bytes, bytes, bytes};
   uint32_t length;
-  PcmFormatRecord format;
-  EXPECT_FALSE(MivuGetSeqHdr(h, bytes, &length) | MivuGetAudioFormat(h, &format, &length) |
-               MivuConvertFrame(h, planes, bytes) | MivuFinishVideo(h) | MivuFinishAudio(h) |
-               MivuFinishEncoder(h));
+  EXPECT_FALSE(MivuGetSeqHdr(h, bytes, &length) | MivuConvertFrame(h, planes, bytes) |
+               MivuFinishVideo(h) | MivuFinishAudio(h) | MivuFinishEncoder(h));
 }
 
 TEST(OpenContext, RefusesNullPointersAndNegativeStampsAndGoesOn) {

@@ -12,11 +12,10 @@ using testing::IsEmpty;
 constexpr size_t kFrameSamples = 1152;
 constexpr size_t kFrameBytesAt48 = 672;
 
-// Empty when the call fails.
 std::vector<uint32_t> audio_format(const Host& host) {
   PcmFormatRecord format = {};
   uint32_t length = 0;
-  if (!MivuGetAudioFormat(host.handle, &format, &length)) return {};
+  EXPECT_TRUE(MivuGetAudioFormat(host.handle, &format, &length));
   EXPECT_EQ(length, 14u);
   return {format.format_tag, format.channels, format.samples_per_second, format.bytes_per_second,
           format.block_align};
@@ -59,6 +58,7 @@ TEST(AudioAlone, RateOfAPushTakesEffectAndIsReported) {
                 {44100, 44100, 731}};
   const Bytes pcm = make_sound(2, kFrameSamples);
   Host host;
+  EXPECT_THAT(audio_format(host), ElementsAre(1, 0, 0, 0, 0));
   ASSERT_TRUE(host.open(false, true));
   size_t bytes = 0;
   for (const auto& push : pushes) {
@@ -67,6 +67,8 @@ TEST(AudioAlone, RateOfAPushTakesEffectAndIsReported) {
     EXPECT_EQ(host.output().size(), bytes += push.frame_bytes) << push.pushed;
     EXPECT_THAT(audio_format(host), ElementsAre(1, 2, push.reported, 4 * push.reported, 4));
   }
+  ASSERT_TRUE(host.finish());
+  EXPECT_THAT(audio_format(host), ElementsAre(1, 2, 44100, 4 * 44100, 4));
 }
 
 TEST(AudioAlone, RateThatLayer2LacksLeavesAudioOff) {
@@ -75,7 +77,7 @@ TEST(AudioAlone, RateThatLayer2LacksLeavesAudioOff) {
   ASSERT_TRUE(host.open(false, true));
   host.settings.audio_sample_rate = 48000;
   EXPECT_FALSE(host.push_pcm(make_sound(2, kFrameSamples)));
-  EXPECT_THAT(audio_format(host), IsEmpty());
+  EXPECT_THAT(audio_format(host), ElementsAre(1, 0, 22050, 0, 0));
   EXPECT_THAT(host.directory.file_names(), IsEmpty());
 }
 

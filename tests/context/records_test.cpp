@@ -11,6 +11,10 @@
 #include "support/host.h"
 #include "support/sound.h"
 
+#ifndef _WIN32
+#include "support/page_trap.h"
+#endif
+
 namespace mivu {
 namespace {
 
@@ -43,8 +47,15 @@ class RecordHost : public Host {
     return count;
   }
 
-  void wait_for_pictures(uint32_t count) const {
-    while (produced(MIVU_WANT_VIDEO) < count) std::this_thread::yield();
+  void wait_for_records(uint32_t stream, uint32_t count) const {
+    while (produced(stream) < count) std::this_thread::yield();
+  }
+
+  // LPCM, a record each.
+  bool push_packets(int count) const {
+    const uint8_t pcm[4] = {};
+    while (count > 0 && MivuCompressAudioLPCM(handle, 0, pcm, sizeof pcm)) --count;
+    return count == 0;
   }
 
   std::vector<Record> take(uint32_t stream, size_t count) const {
@@ -169,7 +180,7 @@ TEST(Records, StopFromAnotherThreadEndsTheWaitAndLosesNoFrame) {
     host.settings.gop_length = closed_gop ? 10 : 12;  // the ring fills in the midst of a call
     ASSERT_TRUE(host.open(true, false));
     std::thread producer([&] { EXPECT_FALSE(host.push_clip(200)); });
-    host.wait_for_pictures(100);
+    host.wait_for_records(MIVU_WANT_VIDEO, 100);
     EXPECT_TRUE(MivuStopTranscode(host.handle));
     producer.join();
     ASSERT_EQ(host.produced(MIVU_WANT_VIDEO), host.frames_pushed - 1u);
@@ -177,11 +188,101 @@ TEST(Records, StopFromAnotherThreadEndsTheWaitAndLosesNoFrame) {
   }
 }
 
+TEST(Records, EndingCallEndsTheWaitAndComesBeforeTheNextFeedingCall) {
+  constexpr uint32_t kKeep = MIVU_STOP_KEEPS_FRAMES, kDeliver = MIVU_STOP_DELIVERS_FRAMES;
+  const struct {
+    uint32_t waiting_stream, input_mode;
+    decltype(&MivuStopTranscode) end;
+    uint32_t pictures, packets;  // the counts after it
+  } cases[] = {
+      {MIVU_WANT_VIDEO, kKeep, MivuStopTranscode, 100, 1},
+      {MIVU_WANT_VIDEO, kDeliver, MivuStopTranscode, 102, 1},
+      {MIVU_WANT_VIDEO, kKeep, MivuFinishVideo, 0, 1},
+      {MIVU_WANT_VIDEO, kKeep, MivuFinishEncoder, 0, 0},
+      {MIVU_WANT_AUDIO, kKeep, MivuStopTranscode, 1, 100},
+      {MIVU_WANT_AUDIO, kDeliver, MivuStopTranscode, 3, 100},
+      {MIVU_WANT_AUDIO, kKeep, MivuFinishAudio, 1, 0},
+      {MIVU_WANT_AUDIO, kKeep, MivuFinishEncoder, 0, 0},
+  };
+  for (const auto& test : cases) {
+    RecordHost host(MIVU_ENCODER_RINGS, 200);
+    ASSERT_TRUE(MivuSetInputMode(host.handle, kKeep) && host.open(true, true));
+    ASSERT_TRUE(host.push_clip(3) && host.push_packets(1));
+    std::thread producer([&] {
+      SCOPED_TRACE(&test - cases);
+      EXPECT_TRUE(test.waiting_stream == MIVU_WANT_VIDEO ? host.push_clip(99)
+                                                         : host.push_packets(99));
+      EXPECT_TRUE(MivuSetLPCMPTS(host.handle, 0, 0));
+      EXPECT_EQ(host.produced(MIVU_WANT_VIDEO), test.pictures);
+      EXPECT_EQ(host.produced(MIVU_WANT_AUDIO), test.packets);
+    });
+    host.wait_for_records(test.waiting_stream, 100);
+    EXPECT_TRUE(MivuSetInputMode(host.handle, test.input_mode) && test.end(host.handle));
+    producer.join();
+  }
+}
+
+TEST(Records, DeletingTheContextEndsTheWait) {
+  for (const uint32_t stream : {MIVU_WANT_VIDEO, MIVU_WANT_AUDIO}) {
+    RecordHost host(MIVU_ENCODER_RINGS, 200);
+    ASSERT_TRUE(host.open(true, true));
+    std::thread producer([&] {
+      EXPECT_FALSE(stream == MIVU_WANT_VIDEO ? host.push_clip(200) : host.push_packets(200));
+    });
+    host.wait_for_records(stream, 100);
+    EXPECT_TRUE(MivuDeleteMPEGContext(host.handle));
+    producer.join();
+  }
+}
+
+#ifndef _WIN32
+// Takes a picture, and is held in the midst of copying it while `action` runs.
+Bytes take_picture_around(const RecordHost& host, auto action) {
+  PageTrap room(MIVU_MAX_PAYLOAD_SIZE);
+  FrameRecord record = {.type = MIVU_WANT_VIDEO, .payload = room.data()};
+  std::thread consumer([&] { EXPECT_EQ(MivuGetFrameData(host.handle, &record), MIVU_FRAME_DATA); });
+  room.wait_for_catch();
+  action();
+  room.release();
+  consumer.join();
+  return Bytes(room.data(), room.data() + record.size);
+}
+
+TEST(Records, PictureThatIsBeingTakenOutlivesItsStream) {
+  for (const uint32_t encoder_mode : {MIVU_ENCODER_RINGS, MIVU_ENCODER_QUEUES}) {
+    for (const bool refused : {false, true}) {
+      RecordHost host(encoder_mode, 1);
+      ASSERT_TRUE(host.open(true, false) && host.push_clip(1));
+      const Bytes expected = host.take(MIVU_WANT_VIDEO, 1)[0].payload;
+      ASSERT_TRUE(host.open(true, false) && host.push_clip(1));
+      if (refused) host.settings.size = 0;
+      const Bytes taken = take_picture_around(host, [&] {
+        EXPECT_NE(host.open(true, false) && host.push_image(noise_image(64, 48, 0)), refused);
+      });
+      EXPECT_TRUE(taken == expected);
+    }
+  }
+}
+
+TEST(Records, StopLosesNoFrameWhileAPictureIsBeingTaken) {
+  RecordHost host(MIVU_ENCODER_RINGS, 200);
+  ASSERT_TRUE(host.open(true, false) && host.push_clip(1));
+  take_picture_around(host, [&] {
+    std::thread producer([&] { EXPECT_TRUE(host.push_clip(102)); });
+    host.wait_for_records(MIVU_WANT_VIDEO, 101);
+    EXPECT_TRUE(MivuStopTranscode(host.handle));
+    producer.join();
+  });
+  ASSERT_EQ(host.produced(MIVU_WANT_VIDEO), 103u);
+  EXPECT_EQ(host.take(MIVU_WANT_VIDEO, 102).back().number, 102u);
+}
+#endif
+
 TEST(Records, FinishingDoesNotWaitForTheHost) {
   RecordHost host(MIVU_ENCODER_RINGS, 200);
   ASSERT_TRUE(host.open(true, false));
   std::thread producer([&] { EXPECT_TRUE(host.push_clip(102)); });
-  host.wait_for_pictures(100);
+  host.wait_for_records(MIVU_WANT_VIDEO, 100);
   EXPECT_TRUE(host.finish());
   producer.join();
   EXPECT_FALSE(ask_for_record(MIVU_WANT_VIDEO, [&](FrameRecord& record) {
@@ -231,6 +332,34 @@ TEST(Records, LongAudioPushIsSplitAndEachRecordHasTheStampOfItsLastFrame) {
       frames += record.payload.size() / kAudioFrameBytes;
       EXPECT_EQ(record.pts, 5000 + (frames - 1) * kAudioFrameTicks);
     }
+  }
+}
+
+TEST(Records, LongAudioPushThatFailsTakesNothingOrFailsTheStream) {
+  const Bytes pcm(220 * kPcmFrameBytes);  // two records
+  for (const int free_blocks : {0, 1}) {
+    RecordHost host(MIVU_ENCODER_RINGS, 200);
+    host.settings.audio_bitrate_index = MIVU_AUDIO_384_KBPS;
+    ASSERT_TRUE(host.open(true, true) && MivuStopTranscode(host.handle));
+    ASSERT_TRUE(host.push_packets(100 - free_blocks));
+    EXPECT_FALSE(host.push_pcm(pcm));
+    host.take(MIVU_WANT_AUDIO, 100);
+
+    const bool untouched = free_blocks == 0;
+    EXPECT_EQ(host.push_pcm(pcm), untouched);
+    EXPECT_EQ(host.push_clip(1), untouched);
+    const size_t records = host.produced(MIVU_WANT_AUDIO) - 100;
+    EXPECT_EQ(join(host.take(MIVU_WANT_AUDIO, records), 101).size(), untouched ? 220 * 1152u : 0);
+    EXPECT_EQ(host.finish(), untouched);
+  }
+}
+
+TEST(Records, LpcmStampOutlastsAnOpenUnlessTheOldStreamUsedIt) {
+  RecordHost host(MIVU_ENCODER_RINGS, 200);
+  ASSERT_TRUE(host.open(true, true) && host.push_packets(1) && MivuSetLPCMPTS(host.handle, 77, 0));
+  for (const int64_t stamp : {77, 0}) {
+    ASSERT_TRUE(host.open(true, true) && host.push_packets(1));
+    EXPECT_EQ(host.take(MIVU_WANT_AUDIO, 1)[0].pts, stamp);
   }
 }
 

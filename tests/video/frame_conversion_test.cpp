@@ -71,6 +71,23 @@ TEST(FrameConversion, EverySampleComesFromTheFrameOrRepeatsItsEdge) {
   }
 }
 
+TEST(FrameConversion, TheHostsPlanesGetNoPaddingForFields) {
+  constexpr int kRows = 400;  // an odd number of macroblocks
+  for (const int input_height : {kRows, kRows + 10}) {
+    Host host(usual_settings(MIVU_KIND_MPEG2, 16, input_height));
+    host.settings.progressive = 0;
+    ASSERT_TRUE(MivuSetFrameSize(host.handle, 0, kRows) && host.open(true, false));
+    const Image source = noise_image(16, input_height, 0);
+    const Image planes = convert(host, source, 16, kRows + 16);
+    for (const auto plane : {&Image::y, &Image::cb, &Image::cr}) {
+      Bytes expected = (source.*plane).samples;
+      expected.resize(plane == &Image::y ? 16 * kRows : 8 * kRows / 2);
+      expected.resize((planes.*plane).samples.size());
+      EXPECT_TRUE((planes.*plane).samples == expected) << input_height;
+    }
+  }
+}
+
 TEST(FrameConversion, TheOddLastRowOfABottomUpFrameIsKept) {
   Host host(usual_settings(MIVU_KIND_MPEG1, 1, 3));
   host.settings.input_format = MIVU_INPUT_RGB24;

@@ -14,7 +14,7 @@ namespace mivu {
 struct MotionKernels {
   using Activity = uint32_t (*)(const uint8_t* block, int stride);
 
-  // `h` is an even number of rows: up to 16, or on the MMX path up to 32 and for BiSad 64.
+  // `h` counts rows: up to 16, or on the MMX path up to 32 and for BiSad 64. For Sad it is even.
   using Sad = uint32_t (*)(const uint8_t* ref, int ref_stride, const uint8_t* cur, int cur_stride,
                            int h);
   using BiSad = uint32_t (*)(const uint8_t* fwd, const uint8_t* bwd, int ref_stride,
