@@ -36,17 +36,31 @@
  * may be opened again at any time; each open starts a new stream.
  *
  * Results. Unless a call says otherwise it returns 1 for success and 0 for failure. A handle that
- * names no context, a null pointer and a lack of memory are failures. No call throws. A refused
- * data call prints a short text on standard output; other faults are shown in a message box on
- * Windows and as a line on standard error elsewhere.
+ * names no context, a null pointer and a lack of memory are failures. No call throws.
+ *
+ * Messages. Go by the results, since most faults show nothing: not a full disk, nor refused
+ * settings, nor a program stream's file that cannot be created. A short text on standard output
+ * tells of a refused stamp, and of a frame or Layer II samples that are null, come before the open
+ * or come after the stream has failed. A few faults are shown in a message box on Windows and on
+ * standard error elsewhere: an elementary stream's file that cannot be created, a picture too large
+ * for a record, a missing AC-3 library. Every Layer II stream prints a line on standard error.
  *
  * Ownership. The library keeps no pointer of the host's beyond the call that it was passed to.
  *
  * Threads. All coding happens on the calling thread, and contexts are independent of each other.
- * The calls on one context take turns, and wait for each other. Only those under "Taking the
- * output" run beside the rest, on one thread for each stream, but not beside MivuOpenEncoder. No
- * call on a context may overlap its deletion. Unloading the library or leaving the process deletes
- * the contexts that are left.
+ * The calls on one context take turns, and a stop or finish has the next turn. Only
+ * MivuSetInputMode, the deletion and the calls under "Taking the output" run beside all others; the
+ * latter on one thread for each stream.
+ *
+ * A compress call that waits on a full ring keeps its turn. Its wait ends when the host takes a
+ * record of that stream, and for good with MivuStopTranscode, MivuFinishEncoder, the finish of its
+ * own stream or the deletion. Every other call that takes a turn queues behind it: the other
+ * stream's feeding and finish, the stamps, the other modes, MivuOpenEncoder, MivuGetSeqHdr,
+ * MivuGetAudioFormat and MivuConvertFrame. Never make those on the thread that takes the records.
+ *
+ * Unloading the library, which no call may overlap, deletes the contexts that are left. So does
+ * leaving the process, except on Windows, where the system takes their threads and temporary files
+ * away and the AC-3 library's compressor is not deleted.
  *
  * Layout. The records are packed to 4 bytes on every target. Names are UTF-16 on every target.
  */
@@ -127,10 +141,14 @@ enum { MIVU_AUDIO_FORMAT_LAYER2 = 1, MIVU_AUDIO_FORMAT_AC3 = 3 };
 
 /*
  * OpenSettings.stream_kind. The disc kinds override some settings:
- *   VIDEO_CD  352 wide, 1,150,000 bit/s, reference distance 3, aspect code, constant rate
+ *   VIDEO_CD  352 wide, reference distance 3, aspect code, constant rate; 1,150,000 bit/s in place
+ *             of a rate outside 1,100,000 to 1,151,929. The disc has room for no more than
+ *             1,150,000 bit/s with 224 kbit/s of audio, so the host must keep the two together
+ *             within 1,374,000 bit/s
  *   SVCD      480 by 480 at 29.97 or 480 by 576 at 25 frames a second, reference distance 3; the
  *             host must keep video and audio together within the disc's 2,700,000 bit/s
  *   DVD       at most 8,000,000 bit/s, reference distance 3, 352 wide in place of 360 or less
+ * Rates that overrun a disc fail no call: the stream falls ever further behind its stamps.
  */
 enum {
   MIVU_KIND_MPEG1 = 0,    /* MPEG-1, packs of 2324 bytes */
@@ -291,7 +309,7 @@ typedef struct MplexBuffer {
   uint8_t reserved[3];
   int64_t pts;            /* 27 MHz ticks, written together with key_frame */
   int64_t dts;            /* likewise */
-  uint32_t packs_written; /* packs copied since the open */
+  uint32_t packs_written; /* packs copied since the open; written by every call */
 } MplexBuffer;
 
 typedef struct FrameRecord {
@@ -323,7 +341,10 @@ typedef struct PcmFormatRecord {
 /* Returns the handle of a new context, one above the highest in use, or 0. */
 MIVU_API MivuHandle MIVU_CALL MivuCreateMPEGContext(void);
 
-/* Releases a context in any state, with its threads and temporary files. Does not finish it. */
+/*
+ * Releases a context in any state, with its threads and temporary files. Does not finish it. Calls
+ * that are under way wait for the host no longer, and the release comes when the last returns.
+ */
 MIVU_API uint8_t MIVU_CALL MivuDeleteMPEGContext(MivuHandle handle);
 
 /* ---- Modes, which the next open takes up ----------------------------------------------------- */
@@ -337,7 +358,7 @@ MIVU_API int32_t MIVU_CALL MivuSetEncoderMode(MivuHandle handle, uint32_t mode);
 /* MIVU_EX_... flags, none by default. */
 MIVU_API int32_t MIVU_CALL MivuSetEncoderModeEx(MivuHandle handle, uint32_t flags);
 
-/* MIVU_STOP_KEEPS_FRAMES by default. May be set at any time before the stop. */
+/* MIVU_STOP_KEEPS_FRAMES by default. May be set at any time before the stop, and never waits. */
 MIVU_API int32_t MIVU_CALL MivuSetInputMode(MivuHandle handle, uint32_t mode);
 
 /* MIVU_AUDIO_FORMAT_LAYER2 by default. */
@@ -346,8 +367,14 @@ MIVU_API int32_t MIVU_CALL MivuSetAudioFormat(MivuHandle handle, uint32_t format
 /*
  * Codes a smaller picture than the input; 0 or more than the input leaves a dimension alone. Rows
  * are cut off at the bottom. A width that is a multiple of 16 cuts columns off at the right; any
- * other, given together with a height, takes every n-th column from the middle. A stream keeps the
- * size that it was opened with, and finishing its video forgets the setting.
+ * other, given together with a height, takes every n-th column from the middle.
+ *
+ * Where the kind fixes a dimension (VideoCD, SVCD, and DVD at 360 columns or fewer), that one
+ * holds. Wider input is then cut off at the right, unless a height is given together with a width
+ * other than the fixed one: that takes every n-th column from the middle. So for VideoCD from 720
+ * by 288, 360 by 288 keeps the picture, whereas 352 by 288 or no call at all keeps its left half.
+ *
+ * A stream keeps the size that it was opened with, and finishing its video forgets the setting.
  */
 MIVU_API int32_t MIVU_CALL MivuSetFrameSize(MivuHandle handle, uint32_t width, uint32_t height);
 
@@ -381,7 +408,10 @@ MIVU_API int32_t MIVU_CALL MivuOpenEncoder(MivuHandle handle, const StreamSelect
  */
 MIVU_API int32_t MIVU_CALL MivuGetSeqHdr(MivuHandle handle, uint8_t* buffer, uint32_t* length);
 
-/* Describes the PCM that the encoder expects, and sets the length to 14. Needs open audio. */
+/*
+ * Describes the PCM that the encoder expects, and sets the length to 14. Without open audio it
+ * gives the rate last asked for and the channels last coded, or 0 if there were none.
+ */
 MIVU_API int32_t MIVU_CALL MivuGetAudioFormat(MivuHandle handle, PcmFormatRecord* format,
                                               uint32_t* length);
 
@@ -394,17 +424,21 @@ MIVU_API void MIVU_CALL MivuGetStatus(MivuHandle handle, char* text);
  * Sets the time of the next frame; call it before every frame. The unit is 27 MHz ticks, but 100 ns
  * with MIVU_OUTPUT_RECORDS. A negative stamp is refused. In a multiplex so is one that leaps ahead
  * of the last frame's, or at first of 0, by the whole range of the system clock (26.5 hours), or
- * lies beyond five years.
+ * lies beyond five years. For a frame that was dropped, simply leave a gap in the stamps.
  */
 MIVU_API int32_t MIVU_CALL MivuSetVideoPTS(MivuHandle handle, uint32_t low, int32_t high);
 
 /*
  * Sets the time of the next Layer II frame, in 27 MHz ticks in every output mode, and is refused
- * like a video stamp. The audio clock starts at 0 and runs on by itself, so the call is optional.
+ * like a video stamp. The audio clock starts at 0 and runs on by itself. So the call is needed when
+ * the video's stamps do not start near 0, or sound and picture lie that far apart.
  */
 MIVU_API int32_t MIVU_CALL MivuSetAudioPTS(MivuHandle handle, uint32_t low, int32_t high);
 
-/* Sets the time of the following LPCM and AC-3 records, in 27 MHz ticks. Not negative. */
+/*
+ * Sets the time of the following LPCM and AC-3 records, in 27 MHz ticks. Not negative. It may come
+ * before the open, which goes back to 0 only if the stream before has used the stamp.
+ */
 MIVU_API int32_t MIVU_CALL MivuSetLPCMPTS(MivuHandle handle, uint32_t low, int32_t high);
 
 /*
@@ -418,7 +452,13 @@ MIVU_API int32_t MIVU_CALL MivuCompressVideoFrame(MivuHandle handle, const void*
 
 /*
  * Takes PCM and codes each Layer II frame of 1152 samples a channel that it completes. The rest
- * waits for the next call, and is dropped at the finish. Fails like MivuCompressVideoFrame.
+ * waits for the next call, and is dropped at the finish.
+ *
+ * After a 0 either nothing was taken, or the stream has failed and refuses all data and stamps
+ * until the next open, so the same input may always be offered again. Nothing is taken when a ring
+ * or queue has no room as the call begins, or when the call tells of records lost on disk. The
+ * stream fails when a write or memory does, or when room runs out after the first of several
+ * records. Up to two seconds of sound always make one record.
  */
 MIVU_API int32_t MIVU_CALL MivuCompressAudioFrame(MivuHandle handle, const AudioInput* input,
                                                   uint32_t unused);
@@ -441,8 +481,8 @@ MIVU_API int32_t MIVU_CALL MivuCompressAudioAC3(MivuHandle handle, uint32_t unus
 
 /*
  * Converts a frame into the Y, Cb and Cr planes that would be coded, and codes nothing. Needs open
- * video. With W and H the coded size rounded up to multiples of 16 (H of 32 when the sequence is
- * not progressive), Y gets H rows of W bytes, and Cb and Cr each H / 2 rows of W / 2 bytes.
+ * video. With W and H the coded size rounded up to multiples of 16, Y gets H rows of W bytes, and
+ * Cb and Cr each H / 2 rows of W / 2 bytes.
  */
 MIVU_API int32_t MIVU_CALL MivuConvertFrame(MivuHandle handle, uint8_t* const planes[3],
                                             const void* frame);
@@ -467,7 +507,8 @@ MIVU_API int32_t MIVU_CALL MivuFinishAudio(MivuHandle handle);
 /*
  * Ends the input of MIVU_OUTPUT_RECORDS: delivers the held frames if the input mode says so, and
  * releases the last, partly filled batches. With MIVU_ENCODER_RINGS, calling it from another thread
- * ends a compress call's wait for the host. Fails when a held frame could not be delivered.
+ * ends a compress call's wait for the host. Input that still comes is taken while there is room,
+ * but no frame once held ones were delivered. Fails when a held frame could not be delivered.
  */
 MIVU_API int32_t MIVU_CALL MivuStopTranscode(MivuHandle handle);
 
@@ -503,8 +544,9 @@ MIVU_API int32_t MIVU_CALL MivuGetVideoLeftNum(MivuHandle handle, uint32_t* coun
 MIVU_API int32_t MIVU_CALL MivuGetAudioLeftNum(MivuHandle handle, uint32_t* count);
 
 /*
- * Sets each word to 1 when the host has fallen behind that stream's queue, else to 0. Fails unless
- * the output mode is MIVU_OUTPUT_RECORDS.
+ * Sets each word to 1 when that stream's queue is about to use temporary files or has begun to,
+ * else to 0. Once it has begun, the word stays 1 until the next open, even if the host catches up.
+ * For rings both are always 0. Fails unless the output mode is MIVU_OUTPUT_RECORDS.
  */
 MIVU_API int32_t MIVU_CALL MivuIsBufferFull(MivuHandle handle, uint32_t* audio_full,
                                             uint32_t* video_full);
