@@ -31,12 +31,13 @@ struct Kind {
   int usual_kbps;
   int pal_width;
   int pal_height;
+  int room_kbps = 0;  // on a CD, for video and audio together
 };
 
 constexpr Kind kKinds[] = {{"mpeg1", MIVU_KIND_MPEG1, 1500, 352, 288},
-                           {"vcd", MIVU_KIND_VIDEO_CD, 1150, 352, 288},
+                           {"vcd", MIVU_KIND_VIDEO_CD, 1150, 352, 288, 1150 + 224},
                            {"mpeg2", MIVU_KIND_MPEG2, 5000, 720, 576},
-                           {"svcd", MIVU_KIND_SVCD, 2400, 480, 576},
+                           {"svcd", MIVU_KIND_SVCD, 2400, 480, 576, 2700},
                            {"dvd", MIVU_KIND_DVD, 6000, 720, 576}};
 
 struct Job {
@@ -124,6 +125,21 @@ int aspect_code(const Job& job) {
                                                                 : MIVU_ASPECT_4_3;
 }
 
+bool is_disc_size(const Job& job, int width, int height) {
+  const int w = job.video->width, h = job.video->height;
+  if (job.kind.code != MIVU_KIND_DVD) return w == width && h == height;
+  return (h == height && (w == width || w == 704 || w == 352)) || (h == height / 2 && w == 352);
+}
+
+// The library would take these rates too, and replace them or deliver the pictures late.
+void check_disc_rates(const Job& job, int video_kbps) {
+  require(job.kind.code != MIVU_KIND_VIDEO_CD || (video_kbps >= 1100 && video_kbps <= 1150),
+          "vcd needs 1100 to 1150 kbit/s of video");
+  const int room = job.kind.room_kbps;
+  require(room == 0 || video_kbps + (job.audio ? job.audio_kbps : 0) <= room,
+          job.kind.name + (" has room for " + std::to_string(room)) + " kbit/s of video and audio");
+}
+
 void describe_video(OpenSettings& settings, const Job& job) {
   const VideoSource& video = *job.video;
   settings.frame_rate_code = code_of(video.frame_rate, {23.976, 24, 25, 29.97, 30, 50, 59.94, 60},
@@ -144,10 +160,11 @@ void describe_video(OpenSettings& settings, const Job& job) {
   settings.gop_length = pal ? 12 : 15;
   settings.reference_distance = 3;
   settings.bit_rate = 1000 * job.video_kbps.value_or(job.kind.usual_kbps);
+  check_disc_rates(job, settings.bit_rate / 1000);
 
-  const bool fixed_size = job.kind.code == MIVU_KIND_VIDEO_CD || job.kind.code == MIVU_KIND_SVCD;
+  const bool disc = job.kind.code != MIVU_KIND_MPEG1 && job.kind.code != MIVU_KIND_MPEG2;
   const int width = job.kind.pal_width, height = job.kind.pal_height * (pal ? 6 : 5) / 6;
-  if (fixed_size && (video.width != width || video.height != height)) {
+  if (disc && !is_disc_size(job, width, height)) {
     std::fprintf(stderr, "encode: warning: %s is %d by %d, and the video will not be scaled\n",
                  job.kind.name, width, height);
   }
@@ -159,6 +176,11 @@ void describe_audio(OpenSettings& settings, const Job& job) {
   settings.audio_bitrate_index =
       code_of(job.audio_kbps, {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
               "Layer II does not have that bit rate");
+  if (job.kind.code == MIVU_KIND_DVD && job.audio->sample_rate != 48000) {
+    std::fputs(
+        "encode: warning: dvd has 48000 samples a second, and the sound will not be resampled\n",
+        stderr);
+  }
 }
 
 class Encoder {
@@ -171,6 +193,7 @@ class Encoder {
     if (job.audio) describe_audio(settings, job);
     StreamSelection streams = {job.video.has_value(), job.audio.has_value()};
     job.output.u16string().copy(streams.base_name, std::size(streams.base_name));
+    write_failed_ = job.output.string() + ": cannot be written";
 
     const bool bare = job.output.extension() == ".m1v" || job.output.extension() == ".m2v";
     if (job.video && !bare) MivuSetEncoderModeEx(handle_, MIVU_EX_FORCE_MULTIPLEX);
@@ -183,7 +206,7 @@ class Encoder {
     const int64_t pts = std::llround(video_seconds * double{MIVU_TICKS_PER_SECOND});
     require(MivuSetVideoPTS(handle_, MIVU_LOW_WORD(pts), MIVU_HIGH_WORD(pts)) &&
                 MivuCompressVideoFrame(handle_, frame_.data(), 0, 0),
-            kWriteFailed);
+            write_failed_);
     video_seconds = ++frames / video.frame_rate;
     return true;
   }
@@ -193,7 +216,7 @@ class Encoder {
     if (samples.empty()) return end(MivuFinishAudio);
     const AudioInput input = {.samples = samples.data(),
                               .length = static_cast<uint32_t>(samples.size() * sizeof(int16_t))};
-    require(MivuCompressAudioFrame(handle_, &input, 0), kWriteFailed);
+    require(MivuCompressAudioFrame(handle_, &input, 0), write_failed_);
     audio_seconds += static_cast<double>(samples.size()) / audio.channels / audio.sample_rate;
     return true;
   }
@@ -207,14 +230,13 @@ class Encoder {
   double audio_seconds = 0;
 
  private:
-  static constexpr char kWriteFailed[] = "the output cannot be written";
-
   bool end(decltype(MivuFinishEncoder)* finish_call) {
-    require(finish_call(handle_), kWriteFailed);
+    require(finish_call(handle_), write_failed_);
     return false;
   }
 
   const MivuHandle handle_ = MivuCreateMPEGContext();
+  std::string write_failed_;
   std::vector<uint8_t> frame_;
 };
 
@@ -233,7 +255,7 @@ void run(const Job& job) {
     if (show_progress && encoder.seconds() >= shown) std::fprintf(stderr, "%d s\r", shown++);
   }
   encoder.finish();
-  require(encoder.seconds() > 0, "the input is empty");
+  require(!job.video || encoder.frames > 0, "the video is empty");
 
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%s: %d frames, %.1f s, %.2f MB, encoded at %.0f times real time\n",
@@ -245,7 +267,7 @@ void run(const Job& job) {
 
 int main(int argc, char** argv) try {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (argc == 2 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+  if (std::ranges::count(arguments, "--help") || std::ranges::count(arguments, "-h")) {
     std::fputs(kUsage, stdout);
   } else {
     run(parse_arguments(arguments));

@@ -60,11 +60,11 @@ class Input {
     return text;
   }
 
-  // Empty at the end of the file.
+  // With its line feed, and so empty only at the end of the file.
   std::string line() const {
     constexpr size_t kLongest = 1024;
     std::string text;
-    for (char c; text.size() < kLongest && read_some(&c, 1) && c != '\n';) text += c;
+    for (char c; text.size() < kLongest && !text.ends_with('\n') && read_some(&c, 1);) text += c;
     return text;
   }
 
@@ -108,7 +108,7 @@ VideoSource read_y4m_header(const Input& input) {
 
 // Reads up to the samples, and returns their length in bytes.
 uint32_t read_wav_header(const Input& input, AudioSource& audio) {
-  constexpr uint32_t kPcm = 1, kExtensible = 0xFFFE, kFormatBytes = 16;
+  constexpr uint32_t kPcm = 1, kExtensible = 0xFFFE, kFormatBytes = 16, kExtensionBytes = 12;
   input.require(input.tag() == "RIFF", "is not a WAV file");
   input.skip(4);
   input.require(input.tag() == "WAVE", "is not a WAV file");
@@ -117,13 +117,18 @@ uint32_t read_wav_header(const Input& input, AudioSource& audio) {
     uint32_t size = input.number(4);
     if (chunk == "data") return size;
     if (chunk == "fmt " && size >= kFormatBytes) {
-      const uint32_t format = input.number(2);
+      uint32_t format = input.number(2);
       audio.channels = input.number(2);
       audio.sample_rate = input.number(4);
       input.skip(6);
-      input.require((format == kPcm || format == kExtensible) && input.number(2) == 16,
-                    "is not 16-bit PCM");
+      const uint32_t bits = input.number(2);
       size -= kFormatBytes;
+      if (format == kExtensible && size >= kExtensionBytes) {
+        input.skip(8);
+        format = input.number(4);  // the subformat's GUID begins with it
+        size -= kExtensionBytes;
+      }
+      input.require(format == kPcm && bits == 16, "is not 16-bit PCM");
     }
     input.skip(uint64_t{size} + size % 2);
   }
@@ -175,10 +180,10 @@ AudioSource open_wav(const std::string& name) {
   input.require(
       audio.sample_rate == 32000 || audio.sample_rate == 44100 || audio.sample_rate == 48000,
       "must have 32000, 44100 or 48000 samples a second");
+  input.require(left / audio.channels >= 1152, "is shorter than one audio frame");
   audio.read = [input, left, channels = audio.channels](size_t length) mutable {
     std::vector<int16_t> samples(std::min(length * channels, left));
-    const size_t bytes = samples.size() * sizeof(int16_t);
-    if (bytes > 0) samples.resize(input.read_some(samples.data(), bytes) / sizeof(int16_t));
+    if (left > 0) input.read(samples.data(), samples.size() * sizeof(int16_t));
     left -= samples.size();
     return samples;
   };

@@ -33,14 +33,20 @@ class Example : public testing::Test {
     return file;
   }
 
-  // With a chunk of odd length before the samples.
-  static std::string wav(const Bytes& pcm, uint32_t rate = 48000, uint32_t bits = 16) {
+  // With a chunk of odd length before the samples. A subformat makes it extensible.
+  static std::string wav(const Bytes& pcm, uint32_t rate = 48000, uint32_t bits = 16,
+                         uint32_t subformat = 0) {
     const auto word = [](uint32_t value) {
       return std::string(reinterpret_cast<char*>(&value), 4);
     };
-    return "RIFF" + word(0) + "WAVEfmt " + word(16) + word(0x20001) + word(rate) + word(4 * rate) +
-           word(bits << 16 | 4) + "LIST" + word(3) + word(0) + "data" + word(pcm.size()) +
-           std::string(pcm.begin(), pcm.end());
+    std::string format =
+        word(subformat ? 0x2FFFE : 0x20001) + word(rate) + word(4 * rate) + word(bits << 16 | 4);
+    if (subformat) {
+      format += word(bits << 16 | 22) + word(3) + word(subformat) + word(0x100000) +
+                word(0xAA000080) + word(0x719B3800);
+    }
+    return "RIFF" + word(0) + "WAVEfmt " + word(format.size()) + format + "LIST" + word(3) +
+           word(0) + "data" + word(pcm.size()) + std::string(pcm.begin(), pcm.end());
   }
 
   const ScratchDirectory directory;
@@ -71,22 +77,56 @@ TEST_F(Example, EncodesEitherStreamAlone) {
   EXPECT_GT(sound_snr(pcm, decode_audio(read_file(directory / "audio.mp2")), 2), 15);
 }
 
+TEST_F(Example, HelpsOrWarnsAndSucceeds) {
+  const Bytes pcm = make_sound(2, 1152);
+  write("small.y4m", y4m(1));
+  write("sif.y4m", "YUV4MPEG2 W352 H288 F25:1\nFRAME\n" + std::string(352 * 288 * 3 / 2, 'x'));
+  write("cd.wav", wav(pcm, 44100));
+  write("extensible.wav", wav(pcm, 48000, 16, 1));
+  const std::pair<const char*, std::string> cases[] = {
+      {"nowhere.y4m --help -k", "usage:"},
+      {"-k vcd small.y4m", "warning: vcd is 352 by 288"},
+      {"-k dvd small.y4m", "warning: dvd is 720 by 576"},
+      {"-k dvd sif.y4m cd.wav", "warning: dvd has 48000"},
+      {"-k dvd sif.y4m extensible.wav", "out.mpg: 1 frames"},
+      {"-k vcd -b 1118 -a 256 sif.y4m cd.wav", "out.mpg: 1 frames"},
+      {"-k svcd -b 2700 sif.y4m", "warning: svcd is 480 by 576"}};
+  for (const auto& [arguments, text] : cases) {
+    const std::string printed = run(arguments);
+    EXPECT_THAT(printed, testing::AllOf(HasSubstr(text), HasSubstr("status 0")));
+    EXPECT_EQ(printed.find("warning") != printed.npos, text.starts_with("warning")) << printed;
+  }
+}
+
 TEST_F(Example, SaysWhatIsWrongAndFails) {
+  const std::string sound = wav(make_sound(2, 2 * 1152));
   write("good.y4m", y4m(1));
+  write("junk.y4m", y4m(2).insert(y4m(1).size(), "\n"));
   write("cut.y4m", y4m(2).substr(0, 12000));
   write("empty.y4m", y4m(0));
   write("colours.y4m", y4m(1, "F25:1 C444"));
   write("film.y4m", y4m(1, "F24:1"));
   write("slow.y4m", y4m(1, "F15:1"));
+  write("good.wav", sound);
+  write("cut.wav", sound.substr(0, sound.size() - 4));
+  write("empty.wav", wav({}));
+  write("short.wav", wav(make_sound(2, 1151)));
+  write("float.wav", wav(make_sound(2, 1152), 48000, 16, 3));
   write("text.wav", "no sound at all");
   write("deep.wav", wav({}, 48000, 24));
   write("low.wav", wav({}, 8000));
   const std::pair<const char*, const char*> cases[] = {
       {"nowhere.y4m", "cannot be opened"},
       {"cut.y4m", "ends too early"},
+      {"junk.y4m", "damaged frame"},
       {"empty.y4m", "is empty"},
+      {"empty.y4m good.wav", "is empty"},
       {"colours.y4m", "4:2:0"},
       {"slow.y4m", "frame rate"},
+      {"cut.wav", "ends too early"},
+      {"good.y4m empty.wav", "shorter than one audio frame"},
+      {"short.wav", "shorter than one audio frame"},
+      {"float.wav", "PCM"},
       {"text.wav", "not a WAV file"},
       {"deep.wav", "16-bit"},
       {"low.wav", "48000"},
@@ -95,8 +135,12 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
       {"-a 100", "Layer II"},
       {"-o", "needs a value"},
       {"-k svcd film.y4m", "25 or 29.97"},
+      {"-k vcd -b 1099", "1100 to 1150"},
+      {"-k vcd -b 1151 good.y4m", "1100 to 1150"},
+      {"-k vcd -a 256", "room for 1374"},
+      {"-k svcd -b 2477", "room for 2700"},
       {"-o good.y4m good.y4m", "also an input"},
-      {"-o /dev/null/out good.y4m", "cannot be written"}};
+      {"-o /dev/null/out good.y4m", "/dev/null/out.mpg: cannot be written"}};
   for (const auto& [arguments, complaint] : cases) {
     EXPECT_THAT(run(arguments), testing::AllOf(HasSubstr(complaint), HasSubstr("status 1")));
   }
