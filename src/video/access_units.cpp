@@ -38,28 +38,37 @@ void keep_decoding_order(AccessUnitCutter& cutter, const VideoAccessUnit& next) 
   anchor.dts = timecode_from_double(cutter.params.kind, timecode_to_double(next.dts) - period);
 }
 
+// A unit with headers takes the last bytes of the picture before along, unless a pause in the
+// stamps would then hold that picture up.
+uint64_t start_with_headers(const AccessUnitCutter& cutter, const VideoAccessUnit& next) {
+  constexpr uint64_t kLeadBytes = 4;
+  constexpr double kPause = kTicksPerSecond / 2;
+  const double gap = timecode_to_double(next.dts) - timecode_to_double(cutter.current.dts);
+  return *cutter.headers_start - std::min(*cutter.headers_start, gap > kPause ? 0 : kLeadBytes);
+}
+
 }  // namespace
 
 void mark_gop_headers(AccessUnitCutter& cutter) {
-  // Such a unit takes the last bytes of the picture before along.
-  constexpr uint64_t kLeadBytes = 4;
-  cutter.headers_start = std::max(next_byte(cutter), kLeadBytes) - kLeadBytes;
+  cutter.headers_start = next_byte(cutter);
   cutter.pictures_in_gop = 0;
 }
 
 void update_video_access_units(AccessUnitCutter& cutter, const PictureHeader& picture,
                                int64_t host_stamp) {
-  const uint64_t picture_start = next_byte(cutter);
-  const std::optional<uint64_t> headers_start = std::exchange(cutter.headers_start, std::nullopt);
-  const uint64_t start = headers_start.value_or(picture_start);
+  const bool has_headers = cutter.headers_start.has_value();
   VideoAccessUnit next = {.picture_type = picture.picture_coding_type,
-                          .has_sequence_header = headers_start.has_value(),
-                          .has_gop_header = headers_start.has_value(),
-                          .header_length = static_cast<uint32_t>(picture_start - start)};
+                          .has_sequence_header = has_headers,
+                          .has_gop_header = has_headers};
   stamp_unit(cutter, next, picture.temporal_reference, host_stamp);
+  const uint64_t picture_start = next_byte(cutter);
+  const uint64_t start = has_headers ? start_with_headers(cutter, next) : picture_start;
+  next.header_length = static_cast<uint32_t>(picture_start - start);
+
   keep_decoding_order(cutter, next);
   close_unit(cutter, start);
   cutter.current = next;
+  cutter.headers_start.reset();
   ++cutter.pictures_in_gop;
 }
 

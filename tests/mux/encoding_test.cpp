@@ -162,8 +162,8 @@ TEST_P(EachKind, AStreamThatIsNeverFedLeavesTheOtherAlone) {
 }
 
 TEST_P(EachKind, DroppedFramesLeaveThePicturesInOrderAndInTime) {
-  // The capture misses every seventh frame, and once five seconds.
-  const auto time_of = [](int64_t frame) { return frame + frame / 6 + (frame < 14 ? 0 : 125); };
+  // The capture misses every seventh frame, and five seconds both within a GOP and before one.
+  const auto time_of = [](int64_t n) { return n + n / 6 + 125 * ((n >= 14) + (n >= 22)); };
   Host host(typical_settings(GetParam()));
   ASSERT_TRUE(host.open(true, true));
   for (int n = 0; n < kPictures; ++n) {
@@ -186,6 +186,7 @@ TEST_P(EachKind, DroppedFramesLeaveThePicturesInOrderAndInTime) {
     int64_t& before = pictures[n - 1].dts;
     if (before >= pictures[n].dts) before = pictures[n].dts - kPicturePeriod;
   }
+  pictures[22].begin = pictures[21].end;  // no byte waits for the headers behind the pause
   expect_stamps(program, kVideo, pictures);
 
   auto picture = pictures.begin();
