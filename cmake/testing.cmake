@@ -21,25 +21,29 @@ endif()
 
 # mivu_test(<name> [OLD_PROCESSORS] SOURCES <file>... USES <target>...)
 #
-# The program <name>_test, which is one test to CTest. With OLD_PROCESSORS the i386 preset runs it
-# twice more: on a processor with only MMX and on one with only SSE. MIVU_TEST_PATH then names the
-# path that the library has to choose.
+# The program <name>_test, which is one test to CTest. With OLD_PROCESSORS the 32-bit presets run
+# it twice more: on an emulated processor with only MMX and on one with only SSE. MIVU_TEST_PATH
+# then names the path that the library has to choose.
 function(mivu_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "OLD_PROCESSORS" "" "SOURCES;USES")
   add_executable(${name}_test ${arg_SOURCES})
   target_link_libraries(${name}_test PRIVATE ${arg_USES} test_support GTest::gmock_main)
   add_test(NAME ${name} COMMAND ${name}_test --gtest_brief=1)
+  set(tests ${name})
 
-  if(WIN32)
-    target_link_libraries(${name}_test PRIVATE test_message_boxes)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
-  elseif(arg_OLD_PROCESSORS AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES qemu-i386)
+  if(arg_OLD_PROCESSORS AND CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(models pentium2 pentium3)
     set(paths mmx sse)
     foreach(model path IN ZIP_LISTS models paths)
-      add_test(NAME ${name}_${model} COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} -cpu ${model}
-                                             $<TARGET_FILE:${name}_test> --gtest_brief=1)
-      set_tests_properties(${name}_${model} PROPERTIES ENVIRONMENT MIVU_TEST_PATH=${path})
+      add_test(NAME ${name}_${model} COMMAND ${name}_test --gtest_brief=1)
+      set_tests_properties(${name}_${model} PROPERTIES
+        ENVIRONMENT "QEMU_CPU=${model};MIVU_TEST_PATH=${path}")
+      list(APPEND tests ${name}_${model})
     endforeach()
+  endif()
+
+  if(WIN32)
+    target_link_libraries(${name}_test PRIVATE test_message_boxes)
+    set_tests_properties(${tests} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endfunction()

@@ -31,10 +31,10 @@ packages_for() {
     asan | tsan) printf '%s\n' libgmock-dev ;;
     fuzz) printf '%s\n' libgmock-dev clang libclang-rt-dev ;;
     i386) printf '%s\n' googletest g++-multilib qemu-user ;;
-    win32) printf '%s\n' g++-mingw-w64-i686-posix ;;
+    win32) printf '%s\n' googletest g++-mingw-w64-i686-posix wine wine64 libc6-i386 lib32gcc-s1 ;;
     win64) printf '%s\n' googletest g++-mingw-w64-x86-64-posix wine wine64 ;;
   esac
-  [[ $1 == win32 || $1 == library ]] || printf '%s\n' mpeg2dec mpg123
+  [[ $1 == library ]] || printf '%s\n' mpeg2dec mpg123
 }
 
 # install_packages_for PRESET...

@@ -23,9 +23,13 @@ int WINAPI print_box(HWND /*owner*/, const wchar_t* text, const wchar_t* caption
 
 // The system's function itself is overwritten, which catches the calls of mivu.dll too.
 [[gnu::constructor]] void divert_message_boxes() {
+#ifdef _WIN64
   uint8_t jump[] = {0x48, 0xB8, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xE0};  // mov rax, target; jmp rax
+#else
+  uint8_t jump[] = {0xB8, 0, 0, 0, 0, 0xFF, 0xE0};  // mov eax, target; jmp eax
+#endif
   const auto target = &print_box;
-  std::memcpy(jump + 2, &target, sizeof target);
+  std::memcpy(std::end(jump) - 2 - sizeof target, &target, sizeof target);
   auto* const entry = reinterpret_cast<void*>(&MessageBoxW);
   DWORD protection;
   VirtualProtect(entry, sizeof jump, PAGE_EXECUTE_READWRITE, &protection);
