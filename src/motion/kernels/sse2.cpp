@@ -3,11 +3,12 @@
 #include "motion/kernels/distance.h"
 #include "motion/kernels/prediction_error.h"
 #include "motion/kernels/refinement.h"
-#include "motion/kernels/sse.h"
 #include "motion/kernels/tables.h"
 
 namespace mivu {
 namespace {
+
+using enum HalfPel;
 
 // Whole rows of a macroblock. The sums are one 16-bit lane in each half of the register, for the
 // left and the right block.
@@ -131,11 +132,8 @@ constexpr MotionKernels kSse2MotionKernels = {
     .refine_halfpel = refine_halfpel_sse2,
     .pred_err16 = {pred_err16_full_sse2, pred_err16_hx_sse2, pred_err16_hy_sse2,
                    pred_err16_hxy_sse2},
-    .pred_err8 = {pred_err8_full_sse, pred_err8_hx_sse, pred_err8_hy_sse, pred_err8_hxy_sse},
     .pred_err_store16 = {pred_err_store16_full_sse2, pred_err_store16_hx_sse2,
                          pred_err_store16_hy_sse2, pred_err_store16_hxy_sse2},
-    .pred_err_store8 = {pred_err_store8_full_sse, pred_err_store8_hx_sse, pred_err_store8_hy_sse,
-                        pred_err_store8_hxy_sse},
     .bi_pred_err16 = {bi_pred_err16_full_full_sse2, bi_pred_err16_full_hx_sse2,
                       bi_pred_err16_full_hy_sse2, bi_pred_err16_full_hxy_sse2,
                       bi_pred_err16_hx_full_swap_sse2, bi_pred_err16_hx_hx_sse2,
@@ -144,13 +142,6 @@ constexpr MotionKernels kSse2MotionKernels = {
                       bi_pred_err16_hy_hy_sse2, bi_pred_err16_hy_hxy_sse2,
                       bi_pred_err16_hxy_full_swap_sse2, bi_pred_err16_hxy_hx_swap_sse2,
                       bi_pred_err16_hxy_hy_swap_sse2, bi_pred_err16_hxy_hxy_sse2},
-    .bi_pred_err8 = {bi_pred_err8_full_full_sse, bi_pred_err8_full_hx_sse, bi_pred_err8_full_hy_sse,
-                     bi_pred_err8_full_hxy_sse, bi_pred_err8_hx_full_swap_sse,
-                     bi_pred_err8_hx_hx_sse, bi_pred_err8_hx_hy_sse, bi_pred_err8_hx_hxy_sse,
-                     bi_pred_err8_hy_full_swap_sse, bi_pred_err8_hy_hx_swap_sse,
-                     bi_pred_err8_hy_hy_sse, bi_pred_err8_hy_hxy_sse,
-                     bi_pred_err8_hxy_full_swap_sse, bi_pred_err8_hxy_hx_swap_sse,
-                     bi_pred_err8_hxy_hy_swap_sse, bi_pred_err8_hxy_hxy_sse},
 };
 
 }  // namespace mivu

@@ -7,6 +7,6 @@ namespace mivu {
 // Each is defined in the one file that is compiled for its instruction set.
 extern const MotionKernels kMmxMotionKernels;
 extern const MotionKernels kSseMotionKernels;
-extern const MotionKernels kSse2MotionKernels;
+extern const MotionKernels kSse2MotionKernels;  // without what it takes from the SSE path
 
 }  // namespace mivu

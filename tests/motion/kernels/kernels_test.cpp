@@ -226,5 +226,13 @@ TEST_P(MotionKernelTest, ActivityIsTheDistanceFromTheTruncatedMean) {
 INSTANTIATE_TEST_SUITE_P(Paths, MotionKernelTest, testing::ValuesIn(runnable_paths()),
                          testing::PrintToStringParamName());
 
+TEST(MotionKernelTables, TheSse2PathHasTheVerySame8x8FormsAsTheSsePath) {
+  const MotionKernels& sse = motion_kernels(ProcessorPath::sse);
+  const MotionKernels& sse2 = motion_kernels(ProcessorPath::sse2);
+  EXPECT_TRUE(std::ranges::equal(sse2.pred_err8, sse.pred_err8));
+  EXPECT_TRUE(std::ranges::equal(sse2.pred_err_store8, sse.pred_err_store8));
+  EXPECT_TRUE(std::ranges::equal(sse2.bi_pred_err8, sse.bi_pred_err8));
+}
+
 }  // namespace
 }  // namespace mivu
