@@ -106,10 +106,6 @@ void estimate_motion_b_mb(MotionSearch& search, const SearchPlanes& forward,
          best);
 }
 
-void prefetch_macroblock(const uint8_t* block, int stride) {
-  for (int row = 0; row < kMacroblockSize; ++row) __builtin_prefetch(block + row * stride);
-}
-
 // Measures each macroblock's activity, and then has `estimate` decide on it.
 template <class Estimate>
 void for_each_macroblock(const MotionSearch& search, const uint8_t* cur,
@@ -121,7 +117,7 @@ void for_each_macroblock(const MotionSearch& search, const uint8_t* cur,
       const int offset = (row * stride + column) * kMacroblockSize;
       record->activity = search.kernels.activity16(cur + offset, stride);
       estimate(Place{column, row, offset}, *record);
-      prefetch_macroblock(cur + offset + kMacroblockSize, stride);
+      search.kernels.prefetch16(cur + offset + kMacroblockSize, stride);
     }
   }
 }

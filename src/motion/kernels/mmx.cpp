@@ -147,6 +147,7 @@ constexpr MotionKernels kMmxMotionKernels = {
                      bi_pred_err8_hy_hy_mmx, bi_pred_err8_hy_hxy_mmx,
                      bi_pred_err8_hxy_full_swap_mmx, bi_pred_err8_hxy_hx_swap_mmx,
                      bi_pred_err8_hxy_hy_swap_mmx, bi_pred_err8_hxy_hxy_mmx},
+    .prefetch16 = [](const uint8_t*, int) {},
 };
 
 }  // namespace mivu

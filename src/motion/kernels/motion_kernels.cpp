@@ -7,11 +7,12 @@
 namespace mivu {
 namespace {
 
-// The rows of an 8x8 block would fill only half of an SSE2 register.
+// SSE2 adds nothing to these: the rows of an 8x8 block would fill only half of its registers.
 MotionKernels with_sse_forms(MotionKernels kernels) {
   std::ranges::copy(kSseMotionKernels.pred_err8, kernels.pred_err8);
   std::ranges::copy(kSseMotionKernels.pred_err_store8, kernels.pred_err_store8);
   std::ranges::copy(kSseMotionKernels.bi_pred_err8, kernels.bi_pred_err8);
+  kernels.prefetch16 = kSseMotionKernels.prefetch16;
   return kernels;
 }
 

@@ -53,6 +53,7 @@ struct MotionKernels {
   PredErr8<uint8_t> pred_err_store8[kHalfPelModes];
   BiPredErr16 bi_pred_err16[kHalfPelModes * kHalfPelModes];
   BiPredErr8 bi_pred_err8[kHalfPelModes * kHalfPelModes];
+  void (*prefetch16)(const uint8_t* block, int stride);  // MMX has no such instruction
 };
 
 const MotionKernels& motion_kernels(ProcessorPath path);

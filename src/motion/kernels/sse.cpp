@@ -108,6 +108,10 @@ constexpr auto bi_pred_err8_hxy_full_swap_sse = swapped8<bi_pred_err8_full_hxy_s
 constexpr auto bi_pred_err8_hxy_hx_swap_sse = swapped8<bi_pred_err8_hx_hxy_sse>;
 constexpr auto bi_pred_err8_hxy_hy_swap_sse = swapped8<bi_pred_err8_hy_hxy_sse>;
 
+void prefetch16_sse(const uint8_t* block, int stride) {
+  for (int y = 0; y < kMacroblockSize; ++y, block += stride) __builtin_prefetch(block);
+}
+
 }  // namespace
 
 constexpr MotionKernels kSseMotionKernels = {
@@ -140,6 +144,7 @@ constexpr MotionKernels kSseMotionKernels = {
                      bi_pred_err8_hy_hy_sse, bi_pred_err8_hy_hxy_sse,
                      bi_pred_err8_hxy_full_swap_sse, bi_pred_err8_hxy_hx_swap_sse,
                      bi_pred_err8_hxy_hy_swap_sse, bi_pred_err8_hxy_hxy_sse},
+    .prefetch16 = prefetch16_sse,
 };
 
 }  // namespace mivu
