@@ -63,6 +63,9 @@
  * away and the AC-3 library's compressor is not deleted.
  *
  * Layout. The records are packed to 4 bytes on every target. Names are UTF-16 on every target.
+ *
+ * Floating point. No result depends on the calling thread's precision, rounding or exception masks.
+ * A call leaves those as it found them, but may clear the x87's exception flags.
  */
 #ifndef MIVU_MIVU_H
 #define MIVU_MIVU_H

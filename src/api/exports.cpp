@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "api/context_registry.h"
+#include "api/floating_point_guard.h"
 #include "context/feeding.h"
 #include "context/finishing.h"
 #include "context/opening.h"
@@ -15,6 +16,7 @@ namespace {
 
 // Runs `operation` on the handle's context. An exception leaves the stream in no state to go on.
 int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_FAILURE) noexcept {
+  const FloatingPointGuard guard;
   const auto context = registry_find(handle);
   if (!context) return failure;
   try {
@@ -83,12 +85,16 @@ MivuHandle create_context() noexcept try {
 // ---- Contexts
 
 MivuHandle MIVU_CALL MivuCreateMPEGContext() {
+  const FloatingPointGuard guard;
   const MivuHandle handle = create_context();
   if (handle == 0) std::fputs("create MPEG context failure", stdout);
   return handle;
 }
 
-uint8_t MIVU_CALL MivuDeleteMPEGContext(MivuHandle handle) { return registry_remove(handle); }
+uint8_t MIVU_CALL MivuDeleteMPEGContext(MivuHandle handle) {
+  const FloatingPointGuard guard;  // for the AC-3 library, which goes with the context
+  return registry_remove(handle);
+}
 
 // ---- Modes
 

@@ -6,28 +6,20 @@
 #include <optional>
 #include <thread>
 
-#include "mivu/mivu.h"
-#include "platform/module.h"
+#include "library/loading.h"
 #include "support/files.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-#define CALL(library, name) reinterpret_cast<decltype(&name)>((library).find(#name))
-
 namespace mivu {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::IsEmpty;
 
 // Each round meets the workers at another point of their work.
 constexpr int kRounds = 10;
-
-Module load_library() {
-  return Module::load_from(fs::absolute(LIBRARY_DIRECTORY).native(), "mivu");
-}
 
 // Starts two workers.
 MivuHandle open_queues(const Module& library) {

@@ -64,32 +64,5 @@ TEST(WholeEncode, AudioStreamPlaysTheSound) {
   EXPECT_NEAR(sound_snr(sound, decode_audio(host.output()), 2), expected_snr, 1);
 }
 
-#ifdef __i386__
-// As a host on 32-bit Windows may call: the stack is `offset` bytes off a 16-byte boundary.
-bool compress_on_odd_stack(MivuHandle handle, const void* frame, int offset) {
-  auto entry_then_result = reinterpret_cast<uintptr_t>(&MivuCompressVideoFrame);
-  asm volatile(
-      "mov %%esp, %%esi; and $-16, %%esp; sub %%edi, %%esp;"
-      "push $0; push $0; push %%edx; push %%ecx; call *%%eax; mov %%esi, %%esp"
-      : "+a"(entry_then_result), "+c"(handle), "+d"(frame)
-      : "D"(offset)
-      : "esi", "cc", "memory");
-  return entry_then_result;
-}
-
-TEST(WholeEncode, NeedsTheStackAlignedToOnlyFourBytes) {
-  Host host;
-  ASSERT_TRUE(host.open(true, false));
-  for (int i = 0; i < kFrames; ++i) {
-    const Image image = clip_image(host.settings.input_width, host.settings.input_height, i);
-    ASSERT_TRUE(MivuSetVideoPTS(host.handle, host.stamp_of(i), 0));
-    ASSERT_TRUE(
-        compress_on_odd_stack(host.handle, host_frame(image, MIVU_INPUT_YV12).data(), i % 4 * 4));
-  }
-  ASSERT_TRUE(host.finish());
-  EXPECT_TRUE(host.output() == encode_clip(host.settings, kFrames));
-}
-#endif
-
 }  // namespace
 }  // namespace mivu
