@@ -73,6 +73,8 @@ Bytes encode(const CallerState& state) {
   (directory / "out.mpg").u16string().copy(streams.base_name, MIVU_MAX_NAME_LENGTH);
   const OpenSettings settings = {.size = sizeof settings,
                                  .input_format = MIVU_INPUT_YV12,
+                                 .gop_length = 12,
+                                 .reference_distance = 3,
                                  .stream_kind = MIVU_KIND_MPEG2,
                                  .input_width = 176,
                                  .input_height = 144,
