@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <random>
 
 #include "audio/alloc_tables.h"
@@ -29,6 +31,54 @@ void expect_slot_counts(const TestEncoder& encoder) {
     EXPECT_LE(frame.size(), kMaxAudioFrameBytes);
     EXPECT_TRUE(!padded || encoder.state.params.audio_sample_rate == 44100);
   }
+}
+
+// A steady tone in each of the lowest subbands, in the left and the right channel by turns. Joint
+// stereo can carry that too, since no subband is in both.
+Bytes make_alternating_tones(int subbands) {
+  Samples samples(2 * kLength);
+  for (int sb = 0; sb < subbands; ++sb) {
+    const double step = (sb + 0.47) * std::numbers::pi / kSubbands;
+    for (size_t time = 0; time < kLength; ++time) {
+      samples[2 * time + sb % 2] += std::lround(40000 / subbands * std::sin(step * time));
+    }
+  }
+  return to_pcm(samples);
+}
+
+// The energy in each subband of both channels together, once the onset of the sound has passed.
+std::vector<double> subband_energies(const Samples& stereo) {
+  constexpr size_t kFirstFrame = 2;
+  std::vector<double> energies(kSubbands);
+  Filterbank bank;
+  alignas(16) SubbandSamples blocks;
+  for (size_t frame = 0; frame < stereo.size() / (2 * kSamplesPerFrame); ++frame) {
+    for (const int ch : {0, 1}) {
+      Samples samples(kSamplesPerFrame);
+      for (int i = 0; i < kSamplesPerFrame; ++i) {
+        samples[i] = stereo[2 * (frame * kSamplesPerFrame + i) + ch];
+      }
+      run_filterbank(bank, audio_kernels(audio_paths().back()), ch, samples.data(), blocks);
+      if (frame < kFirstFrame) continue;
+      for (const auto& block : blocks) {
+        for (int sb = 0; sb < kSubbands; ++sb) energies[sb] += block[sb] * block[sb];
+      }
+    }
+  }
+  return energies;
+}
+
+// In dB. Sound that has strayed into the other channel counts as noise.
+std::vector<double> subband_snrs(const Bytes& pcm, const Samples& decoded) {
+  constexpr size_t kDelay = 2 * kSoundDelay;
+  Samples original = to_samples(pcm);
+  original.resize(original.size() - kDelay);
+  Samples error = original;
+  for (size_t i = 0; i < error.size(); ++i) error[i] -= decoded.at(i + kDelay);
+  const std::vector<double> noise = subband_energies(error);
+  std::vector<double> snrs = subband_energies(original);
+  for (int sb = 0; sb < kSubbands; ++sb) snrs[sb] = 10 * std::log10(snrs[sb] / noise[sb]);
+  return snrs;
 }
 
 class Decoded : public testing::TestWithParam<ProcessorPath> {
@@ -70,6 +120,33 @@ TEST_P(Decoded, EveryRateModeAndBitRateMatchesItsInput) {
                   snr_floors.at(kbit_per_channel));
       }
     }
+  }
+}
+
+TEST_P(Decoded, EachToneComesBackCleanInItsOwnChannel) {
+  const struct {
+    AudioParams params;
+    int subbands;      // all of them audible
+    double least_snr;  // dB, in each
+  } cases[] = {
+      {{MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 48000}, 2, 75},
+      {{MIVU_AUDIO_STEREO, MIVU_AUDIO_384_KBPS, 44100}, 20, 45},
+      {{MIVU_AUDIO_DUAL_CHANNEL, MIVU_AUDIO_224_KBPS, 32000}, 28, 24},
+      {{MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_56_KBPS, 48000}, 8, 13},
+      {{MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_112_KBPS, 44100}, 18, 13},
+  };
+  for (const auto& [params, subbands, least_snr] : cases) {
+    SCOPED_TRACE(testing::Message() << subbands << " subbands");
+    const Bytes pcm = make_alternating_tones(subbands);
+    TestEncoder encoder(params, {.path = GetParam()});
+    encoder.push(pcm);
+    // The SSE form of the model asks for fewer bits, and may find no need to join the channels.
+    if (GetParam() == ProcessorPath::mmx) {
+      EXPECT_EQ(encoder.frames.back()[3] / 64u, params.audio_mode);
+    }
+    std::vector<double> snrs = subband_snrs(pcm, decode_audio(encoder.bytes));
+    snrs.resize(subbands);
+    EXPECT_THAT(snrs, testing::Each(testing::Gt(least_snr)));
   }
 }
 
