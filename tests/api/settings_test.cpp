@@ -5,12 +5,17 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "support/host.h"
 #include "support/video_syntax.h"
 
 namespace mivu {
 namespace {
+
+using namespace std::string_view_literals;
+
+enum { kMpeg1, kVcd, kMpeg2, kSvcd, kDvd };
 
 Bytes encode_one_frame(Host& host) {
   const Image grey(host.settings.input_width, host.settings.input_height);
@@ -67,7 +72,6 @@ Change vbr(int bit_rate, int average, int maximum) {
 }
 
 TEST(Settings, ArePresetAndRepaired) {
-  enum { kMpeg1, kVcd, kMpeg2, kSvcd, kDvd };
   using S = OpenSettings;
   const Change ntsc = set(&S::video_format, MIVU_VIDEO_FORMAT_NTSC);
   const Change interlaced = set(&S::progressive, 0), top_first = set(&S::top_field_first, 1);
@@ -143,6 +147,59 @@ TEST(Settings, ArePresetAndRepaired) {
     const SequenceFields sequence = VideoSyntax(encode_one_frame(host)).sequence;
     EXPECT_EQ(describe(sequence, test.fields), test.fields);
     EXPECT_EQ(sequence.user_data, test.user_data ? test.user_data : sequence.user_data);
+  }
+}
+
+TEST(Settings, EachPresetOverridesItsOwnAndLeavesTheRest) {
+  // None of these is what a preset would choose.
+  OpenSettings settings = usual_settings(kMpeg1, 240, 400);
+  settings.reference_distance = 2;
+  settings.aspect_ratio = MIVU_ASPECT_16_9;
+  settings.frame_rate_code = MIVU_FPS_24;
+  settings.bit_rate = 2'000'000;
+  settings.level = MIVU_LEVEL_HIGH;
+  settings.progressive = 0;
+  settings.top_field_first = 1;
+  settings.user_data = "ab";
+  settings.user_data_length = 2;
+  constexpr int kComponent = 0, kPal = MIVU_VIDEO_FORMAT_PAL;
+  const struct {
+    uint32_t kind;
+    int video_format;
+    const char *fields, *extensions;
+    std::string_view user_data;
+  } cases[] = {
+      {kMpeg1, kComponent, "size=240x400 aspect=3 fps=2 rate=2000000 vbv=44 constrained=0", "",
+       "abKorvane MPEG-1 NTSC"},
+      {kMpeg1, kPal, "size=240x400 aspect=3 fps=2 rate=2000000 vbv=44 constrained=0", "",
+       "abKorvane MPEG-1 PAL"},
+      {kVcd, kComponent, "size=352x400 aspect=12 fps=2 rate=1150000 vbv=20 constrained=1", "",
+       "abKorvane MPEG-1 VideoCD NTSC"},
+      {kVcd, kPal, "size=352x400 aspect=8 fps=2 rate=1150000 vbv=20 constrained=1", "",
+       "abKorvane MPEG-1 VideoCD PAL"},
+      {kMpeg2, kComponent, "size=240x400 aspect=3 fps=2 rate=2000000 vbv=112 constrained=0",
+       "level=4 progressive=0 top=1 dc=1 format=0 colours=445", "abKorvane MPEG-2 NTSC"},
+      {kMpeg2, kPal, "size=240x400 aspect=3 fps=2 rate=2000000 vbv=112 constrained=0",
+       "level=4 progressive=0 top=1 dc=1 format=1 colours=555", "abKorvane MPEG-2 PAL"},
+      {kSvcd, kComponent, "size=480x480 aspect=3 fps=4 rate=2000000 vbv=44 constrained=0",
+       "level=8 progressive=0 top=1 dc=1 format=2 colours=445", "\0b"sv},
+      {kSvcd, kPal, "size=480x576 aspect=3 fps=3 rate=2000000 vbv=44 constrained=0",
+       "level=8 progressive=0 top=1 dc=1 format=1 colours=555", "\0b"sv},
+      {kDvd, kComponent, "size=352x400 aspect=3 fps=2 rate=2000000 vbv=112 constrained=0",
+       "level=8 progressive=0 top=1 dc=1 format=2 colours=445", "abMPEG-2 DVD NTSC"},
+      {kDvd, kPal, "size=352x400 aspect=3 fps=2 rate=2000000 vbv=112 constrained=0",
+       "level=8 progressive=0 top=1 dc=1 format=1 colours=555", "abMPEG-2 DVD PAL"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(&test - cases);
+    settings.stream_kind = test.kind;
+    settings.video_format = test.video_format;
+    const VideoSyntax syntax(encode_clip(settings, 4));
+    EXPECT_EQ(describe(syntax.sequence, test.fields), test.fields);
+    EXPECT_EQ(describe(syntax.sequence, test.extensions), test.extensions);
+    EXPECT_EQ(syntax.sequence.user_data, test.user_data);
+    const bool disc = test.kind != kMpeg1 && test.kind != kMpeg2;
+    EXPECT_EQ(syntax.coding_order(), disc ? "I0 P3 B1 B2" : "I0 P2 B1 P3");
   }
 }
 

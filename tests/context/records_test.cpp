@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <future>
+#include <sstream>
+#include <string_view>
 #include <thread>
 
+#include "stream/stream_kind.h"
 #include "support/host.h"
 #include "support/sound.h"
 
@@ -138,6 +141,56 @@ TEST(Records, JoinedTogetherTheyAreTheElementaryStreams) {
     EXPECT_EQ(host.produced(MIVU_WANT_VIDEO), static_cast<uint32_t>(test.frames));
     EXPECT_TRUE(host.finish());
     EXPECT_THAT(host.directory.file_names(), IsEmpty());
+  }
+}
+
+// Like "I0/0 P3/1": the type, the PTS and the DTS of each, in frame periods.
+std::string describe_stamps(const std::vector<Record>& pictures, double period) {
+  std::ostringstream text;
+  text.precision(12);
+  for (const Record& picture : pictures) {
+    text << (picture.number > 0 ? " " : "") << "IPB"[picture.type - MIVU_RECORD_I_PICTURE]
+         << picture.pts / period << '/' << picture.dts / period;
+  }
+  return text.str();
+}
+
+TEST(Records, DtsOfAnAnchorLeapsOnlyInALiveStream) {
+  const struct {
+    int frame_rate_code, gop_length, reference_distance, closed_gop;
+    const char* frames;  // a dot is a period without one
+    const char *live, *smoothed;
+  } cases[] = {
+      {MIVU_FPS_25, 6, 3, 0, "xxxxxxxxxxxx",
+       "I0/0 P3/1 B1/1 B2/2 I6/4 B4/4 B5/5 P9/7 B7/7 B8/8 I11/8 B10/10",
+       "I0/0 P3/1 B1/1 B2/2 I6/3 B4/4 B5/5 P9/6 B7/7 B8/8 I11/8 B10/10"},
+      {MIVU_FPS_25, 4, 3, 1, "........xxx..xxx..xx",
+       "I8/4 P13/11 B9/9 B10/10 I14/10 P19/17 B15/15 B18/18",
+       "I8/1 P13/2 B9/9 B10/10 I14/10 P19/11 B15/15 B18/18"},
+      {MIVU_FPS_50, 3, 1, 0, "......xxxx.....x", "I6/2 P7/3 P8/4 I9/5 P15/11",
+       "I6/1 P7/2 P8/3 I9/4 P15/5"},
+  };
+  for (const bool live : {true, false}) {
+    RecordHost host(live ? MIVU_ENCODER_QUEUES : MIVU_ENCODER_RINGS, 200);
+    MivuSetEncoderModeEx(host.handle, live ? MIVU_EX_LIVE : 0);
+    for (const auto& test : cases) {
+      host.settings.frame_rate_code = test.frame_rate_code;
+      host.settings.gop_length = test.gop_length;
+      host.settings.reference_distance = test.reference_distance;
+      host.settings.closed_gop = test.closed_gop;
+      ASSERT_TRUE(host.open(true, false));
+      for (const char frame : std::string_view(test.frames)) {
+        if (frame == '.') {
+          ++host.frames_pushed;
+        } else {
+          host.insist_on_frames(1);
+        }
+      }
+      ASSERT_TRUE(MivuStopTranscode(host.handle));
+      const int period = frame_period_ticks(test.frame_rate_code);
+      EXPECT_EQ(describe_stamps(host.take_all(MIVU_WANT_VIDEO), period),
+                live ? test.live : test.smoothed);
+    }
   }
 }
 
@@ -331,6 +384,7 @@ TEST(Records, LongAudioPushIsSplitAndEachRecordHasTheStampOfItsLastFrame) {
     for (const Record& record : records) {
       frames += record.payload.size() / kAudioFrameBytes;
       EXPECT_EQ(record.pts, 5000 + (frames - 1) * kAudioFrameTicks);
+      EXPECT_EQ(record.dts, record.pts);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "support/files.h"
 
@@ -50,6 +51,28 @@ TEST_F(Fifo, GivesLessThanAskedOnlyOnceFinished) {
   fifo_set_finished(fifo);
   EXPECT_EQ(fifo_pop(fifo, popped), 7u);
   EXPECT_EQ(fifo_pop(fifo, popped), 0u);
+}
+
+TEST_F(Fifo, SmallPushNeverOvertakesIntoAnOlderBlockThatHasRoom) {
+  const Bytes bytes = make_bytes(2'900'000);
+  std::span rest(bytes);
+  const auto push = [&](size_t count) {
+    EXPECT_TRUE(fifo_push(fifo, std::exchange(rest, rest.subspan(count)).first(count)));
+    return directory.file_names().size();
+  };
+  EXPECT_EQ(push(600'000), 0u);
+  EXPECT_EQ(push(600'000), 0u);  // begins the write block
+  EXPECT_EQ(push(100'000), 0u);
+  EXPECT_EQ(push(900'000), 1u);
+  EXPECT_EQ(push(200'000), 2u);
+
+  // The first file takes the place of the read block, and leaves some room in it.
+  Bytes popped(bytes.size());
+  EXPECT_EQ(fifo_pop(fifo, std::span(popped).first(700'000)), 700'000u);
+  EXPECT_EQ(push(50'000), 1u);
+  EXPECT_EQ(push(450'000), 1u);
+  EXPECT_EQ(fifo_pop(fifo, std::span(popped).subspan(700'000)), 2'200'000u);
+  EXPECT_TRUE(popped == bytes);
 }
 
 TEST_F(Fifo, KeepsTheOrderBetweenTwoThreads) {
