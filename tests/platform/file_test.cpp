@@ -41,6 +41,14 @@ TEST(File, ReplacesAFileOfAnyName) {
   EXPECT_FALSE(file);
 }
 
+TEST(File, HasThePermissionsOfAnyNewFile) {
+  const ScratchDirectory directory;
+  write_file(directory / "other", {});
+  ASSERT_TRUE(File::create((directory / "file").u16string()));
+  EXPECT_EQ(fs::status(directory / "file").permissions(),
+            fs::status(directory / "other").permissions());
+}
+
 TEST(File, FailsInEveryWayWhenItIsNotOpen) {
   const ScratchDirectory directory;
   File file = File::create((directory / "missing" / "file").u16string());
@@ -121,8 +129,26 @@ TEST(TemporaryFile, IsForItsOwnerAlone) {
   EXPECT_FALSE(std::ifstream(name).is_open());
 #else
   EXPECT_EQ(fs::status(name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path elsewhere = directory / "elsewhere";
+  fs::rename(name, elsewhere);
+  fs::create_symlink(elsewhere, name);
+  EXPECT_FALSE(temporary.open_for_reading());
 #endif
 }
+
+#ifndef _WIN32
+TEST(File, IsNotHandedDownToAProgramThatTheHostStarts) {
+  const SpillDirectory directory;
+  TemporaryFile temporary;
+  const File files[] = {File::create((directory / "file").u16string()), temporary.create("t"),
+                        temporary.open_for_reading()};
+  ASSERT_TRUE(files[0] && files[1] && files[2]);
+  const Bytes open_files = run_command("ls -l /proc/self/fd/");
+  EXPECT_THAT(std::string(open_files.begin(), open_files.end()),
+              testing::Not(testing::HasSubstr(directory.path().string())));
+}
+#endif
 
 TEST(TemporaryFile, GoesToTheNextDirectoryWhenTmpIsMissing) {
   const ScratchDirectory scratch;

@@ -27,6 +27,14 @@ TEST(Module, LoadsFromADirectoryAndFindsEntryPoints) {
   EXPECT_FALSE(missing || missing.find("plugin_answer"));
 }
 
+TEST(Module, OwnDirectoryIsThatOfTheLibraryAndNotOfTheProgram) {
+  const Module plugin = Module::load_from(plugin_directory().native(), "Plugin");
+  const auto own_directory =
+      reinterpret_cast<const NativePath::value_type* (*)()>(plugin.find("plugin_own_directory"));
+  ASSERT_TRUE(own_directory);
+  EXPECT_EQ(fs::path(own_directory()), plugin_directory() / "");
+}
+
 TEST(Module, NeverLoadsFromTheCurrentDirectory) {
   const fs::path previous = fs::current_path();
   fs::current_path(plugin_directory());

@@ -1,1 +1,0 @@
-int plugin_answer(void) { return 42; }
