@@ -137,6 +137,13 @@ TEST_F(BitAllocation, JoinsNoMoreSubbandsThanTheBitsDemand) {
   }
 }
 
+TEST_F(BitAllocation, JoinsNothingForTheSakeOfASubbandsFinestClass) {
+  params.channel_mode = AudioMode::joint_stereo;
+  frame.smr[0][26] = 90;
+  EXPECT_EQ(allocate_bits(frame, params, kFixedBits + kFirstStepBits + 12 * 2), 0);
+  EXPECT_EQ(params.header.mode, AudioMode::stereo);
+}
+
 TEST_F(Quantiser, CodesStayInsideTheirClass) {
   constexpr int kSubband = 3;
   const float samples[] = {-1.5f, -1, -0.9f, 0, 0.5f, 0.9f, 1, 1.5f};
@@ -150,6 +157,21 @@ TEST_F(Quantiser, CodesStayInsideTheirClass) {
     frame.allocation[1][kSubband] = allocation;
     quantize_subbands(frame, params);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(frame.subband[1][i][kSubband], codes[i]) << samples[i];
+  }
+}
+
+TEST_F(Quantiser, MiddleStepOfEveryClassIsCentredOnSilence) {
+  const float half_steps[] = {-1.1f, -0.9f, 0.9f, 1.1f};
+  for (const int sb : {0, 3}) {
+    for (int a = 1; a <= max_allocation(*params.alloc_table, sb); ++a) {
+      const int steps = params.alloc_table->alloc[sb][a].steps, middle = steps / 2;
+      for (int i = 0; i < 4; ++i) frame.sb_sample[0][i][sb] = 2 * half_steps[i] / steps;
+      frame.allocation[0][sb] = a;
+      quantize_subbands(frame, params);
+      const auto& codes = frame.subband[0];
+      EXPECT_THAT((std::array{codes[0][sb], codes[1][sb], codes[2][sb], codes[3][sb]}),
+                  ElementsAre(middle - 1, middle, middle, middle + 1));
+    }
   }
 }
 
