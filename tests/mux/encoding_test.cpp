@@ -200,6 +200,25 @@ TEST_P(EachKind, DroppedFramesLeaveThePicturesInOrderAndInTime) {
   }
 }
 
+TEST(Multiplex, GoesByTheLevelAndFrameRateThatThePresetLeaves) {
+  const struct {
+    StreamKind kind;
+    size_t buffer_kb;  // at main level it has room for the VBV too
+    int64_t picture_period;
+  } cases[] = {{StreamKind::mpeg1, 50 + 33, kPicturePeriod / 2},
+               {StreamKind::mpeg2, 50, kPicturePeriod / 2},
+               {StreamKind::svcd, 230, kPicturePeriod}};
+  for (const auto& test : cases) {
+    Host host(usual_settings(static_cast<uint32_t>(test.kind)));
+    host.settings.level = MIVU_LEVEL_LOW;
+    host.settings.frame_rate_code = MIVU_FPS_50;
+    ASSERT_TRUE(host.open(true, true) && host.push_clip(1) && push_sound(host, 0) && host.finish());
+    const ProgramStream program = demultiplex(host.output());
+    EXPECT_EQ(program.packs_of(kVideo).at(0).buffer_bytes, test.buffer_kb * 1024);
+    EXPECT_EQ(program.packs_of(kAudio).at(0).pts, start_delay(test.kind) + test.picture_period);
+  }
+}
+
 TEST(HostPacks, FeedingWhatIsAskedForGivesTheFile) {
   Host host(usual_settings(MIVU_KIND_VIDEO_CD, 352, 288));
   ASSERT_TRUE(host.set_output_mode(MIVU_OUTPUT_PACKS) && host.open(true, true));
@@ -251,6 +270,7 @@ TEST(HostPacks, OneStreamAloneIsMultiplexedOnlyWhenThatIsForced) {
       ASSERT_EQ(packs.empty(), flags == 0);
       if (packs.empty()) continue;
       const ProgramStream program = demultiplex(packs);
+      EXPECT_EQ(program.mpeg2, video);  // audio alone is MPEG-1, whatever the kind
       EXPECT_TRUE(program.video == (video ? encode_clip(host.settings, 4) : Bytes()));
       EXPECT_TRUE(program.audio == (video ? Bytes() : audio_stream()));
     }
@@ -267,6 +287,14 @@ TEST(HostPacks, EveryCallTellsTheCountEvenWithoutAMultiplexerOrAfterAFailure) {
   EXPECT_EQ(packs_written(), 0u);
   ASSERT_TRUE(host.open(true, true, "missing/out.mpg") && !push_film(host));
   EXPECT_EQ(packs_written(), 0u);
+}
+
+TEST(ProgramFile, KeepsUpWithVideoThatComesAfterItsAudio) {
+  Host host;
+  ASSERT_TRUE(host.open(true, true) && host.push_pcm(sound()) && host.push_clip(kPictures));
+  const size_t size_so_far = host.output().size();
+  ASSERT_TRUE(host.finish());
+  EXPECT_GT(size_so_far, host.output().size() * 2 / 3);
 }
 
 TEST(ProgramFile, AllVideoBeforeAnyAudioGoesByWayOfTheDisk) {

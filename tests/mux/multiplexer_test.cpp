@@ -73,6 +73,17 @@ TEST_P(Multiplexer, OnlyTheStreamThatItAsksForEndsItsWait) {
   }
 }
 
+TEST_P(Multiplexer, WhenItLacksNothingItAsksForTheStreamThatItLastPacked) {
+  MuxRig rig(film);
+  rig.feed_all();
+  for (const ParsedPack& pack : demultiplex(expected).packs) {
+    const size_t before = rig.collected.size();
+    while (rig.collected.size() == before && rig.step() == MuxResult::progress) continue;
+    if (pack.stream_id == kPadding) continue;
+    ASSERT_EQ(mux_needs_video(rig.mux), pack.stream_id == kVideo);
+  }
+}
+
 TEST_P(Multiplexer, TooLittleRoomLosesNothingAndTheEndComesOnItsOwn) {
   const auto pack_size = static_cast<uint32_t>(demultiplex(expected).packs[0].size);
   MuxRig rig(film);

@@ -123,6 +123,22 @@ TEST(Packs, DvdLeavesAPaddingPackBeforeEveryGopButTheFirst) {
   EXPECT_EQ(order(i), "-VVVV-");
 }
 
+TEST(Packs, VideoCdCompletesItsShortPaddingPacksWithZeros) {
+  // Behind the first two, and behind the last one of a pause.
+  const auto zeros = [](bool video, bool audio) {
+    Film film = ordinary_film(StreamKind::video_cd, 3);
+    if (!video) film.pictures.clear();
+    if (!audio) film.frames.clear();
+    film.leap(kPicturePeriod * 2, kTicksPerSecond);
+    const auto packs = demultiplex(multiplex(film)).packs_of(kPadding);
+    return std::vector{packs.at(0).trailing_zeros, packs.at(1).trailing_zeros,
+                       packs.end()[-2].trailing_zeros};
+  };
+  EXPECT_THAT(zeros(true, true), ElementsAre(0, 20, 0));
+  EXPECT_THAT(zeros(true, false), ElementsAre(0, 0, 0));
+  EXPECT_THAT(zeros(false, true), ElementsAre(2, 5, 5));
+}
+
 TEST(Packs, TheHostLearnsOfEachPackInWhichAnIPictureBegins) {
   // The second I picture has its start code in the next packet, and the third shares its packet.
   Film film = silent_film(

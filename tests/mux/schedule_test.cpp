@@ -157,6 +157,22 @@ TEST(Pauses, TheScrJumpsWhileTheVideoIsFarAheadButNotPastTheAudio) {
   EXPECT_THAT(lead, testing::AllOf(testing::Gt(kSecond * 48 / 100), testing::Lt(kSecond * 7 / 10)));
 }
 
+TEST(Pauses, VideoGoesOnOnceItIsLessThanSevenTenthsOfASecondAhead) {
+  const struct {
+    StreamKind kind;
+    uint32_t payload;
+    int64_t period, jump;  // only an MPEG-2 clock jumps, to half a second before the DTS
+  } kCases[] = {{StreamKind::video_cd, 2294, kSecond / 75, 0},
+                {StreamKind::svcd, 2288, kSecond / 150, kSecond / 5 - kSecond / 150}};
+  for (const auto& c : kCases) {
+    Film film = silent_film(c.kind, {{PictureType::i, c.payload}, {PictureType::p, c.payload}});
+    film.pictures[1].dts = film.pictures[1].pts = kSecond * 27 / 10 - start_delay(c.kind);
+    const ProgramStream program = expect_carried(film);
+    EXPECT_EQ(program.packs_of(kVideo).at(1).scr, 2 * kSecond + c.period);
+    EXPECT_EQ(program.packs.back().scr, 2 * kSecond + 2 * c.period + c.jump);
+  }
+}
+
 TEST(Pauses, TheFirstAudioPackGoesOutEarlyHoweverLateTheSoundBegins) {
   Film film = ordinary_film(StreamKind::svcd, 24);
   for (int64_t& pts : film.frames) pts += 2 * kSecond;
