@@ -105,6 +105,22 @@ TEST(NewContext, TakesModesButNoData) {
                MivuFinishVideo(h) | MivuFinishAudio(h) | MivuFinishEncoder(h));
 }
 
+TEST(NewContext, HasNoRecordsAndKnowsOfBatchesOnlyInTheirOutputMode) {
+  Host host;
+  const MivuHandle h = host.handle;
+  uint32_t count = 7, audio_full = 7, video_full = 7;
+  EXPECT_FALSE(MivuSetEncoderBufferSize(h, 1) | MivuIsBufferFull(h, &audio_full, &video_full));
+
+  host.set_output_mode(MIVU_OUTPUT_RECORDS);
+  EXPECT_TRUE(MivuSetEncoderBufferSize(h, 1) && MivuSetEncoderBufferSize(h, 65535));
+  EXPECT_FALSE(MivuSetEncoderBufferSize(h, 0) | MivuSetEncoderBufferSize(h, 65536) |
+               MivuGetVideoNum(h, &count, 0));
+  EXPECT_TRUE(MivuGetVideoNum(h, &count, 1) && MivuIsBufferFull(h, &audio_full, &video_full));
+  EXPECT_EQ(count | audio_full | video_full, 0u);
+  FrameRecord record = {.payload = &count};
+  EXPECT_EQ(MivuGetFrameData(h, &record), MIVU_FRAME_NONE);
+}
+
 TEST(OpenContext, RefusesNullPointersAndNegativeStampsAndGoesOn) {
   Host host;
   ASSERT_TRUE(host.open(true, true));
@@ -156,6 +172,7 @@ TEST(Opening, FailsForSettingsThatCannotBeCoded) {
            usual_settings(MIVU_KIND_MPEG2, 16384, 16),
            usual_settings(MIVU_KIND_DVD, 16, 16384),
            usual_settings(MIVU_KIND_MPEG2, 4096, 16),
+           usual_settings(MIVU_KIND_MPEG2, 16, 8192),
            with(usual_settings(MIVU_KIND_MPEG2, 16, 2800), &OpenSettings::progressive, 0),
            usual_settings(MIVU_KIND_MPEG1, 4096, 16),
            usual_settings(MIVU_KIND_VIDEO_CD, 16, 2801),
@@ -245,6 +262,7 @@ TEST(Names, FollowFromTheBaseName) {
       {"clip", false, true, true, "clip.mpa"},
       {"clip.1.vob", false, true, true, "clip.mpa"},
       {"clip.1.MPA", false, true, true, "clip.1.MPA"},
+      {"clip.", false, true, true, "clip..mpa"},
       {"", true, true, false, "KorvaneMpeg.mpg"},
   };
   for (const auto& test : cases) {

@@ -146,6 +146,7 @@ TEST(FrameDelivery, StampsBecomeTicksAndDecodingTimes) {
       {true, 10'000'000, {p, 4, 5, 1001 / 30000.0}, 27'000'000, 27'000'000 - 4 * 900'900},
       {false, 400'000, {i, 0, 1, 0.04}, kPeriod, 0},
       {false, -1, {i, 0, 1, 0.04}, 0, 0},
+      {false, 19, {i, 0, 1, 0.04}, 51, 0},
       {true,
        kLatest / 270 * 100,
        {i, 2, 1, 0.04},
@@ -224,20 +225,21 @@ TEST(FrameDelivery, LiveBatchesHoldTenRecords) {
 TEST(FrameDelivery, RecordsLostOnDiskFailTheNextCallAndLeaveTheCount) {
   for (const bool by_stop : {false, true}) {
     const SpillDirectory directory;
-    Producer producer(kQueues);
+    Producer producer({.record_limit = 2});
     FrameDelivery& delivery = producer.delivery;
-    ASSERT_TRUE(producer.code_frames(11));
+    ASSERT_TRUE(producer.code_frames(22));
     while (get_video_left_num(delivery) == 0) std::this_thread::yield();
     uint32_t audio_full = 1, video_full = 0;
     is_buffer_full(delivery, audio_full, video_full);
     EXPECT_TRUE(video_full && !audio_full);
 
     std::filesystem::remove(directory / directory.file_names()[0]);
-    take_records(delivery, MIVU_WANT_VIDEO, 10);
-    while (get_video_num(delivery) != 10) std::this_thread::yield();
-    EXPECT_FALSE(by_stop ? end_delivery_input(delivery) : producer.offer(11));
-    ASSERT_TRUE(producer.offer(11) && producer.code(i));
-    EXPECT_EQ(producer.take_picture().number, 11u);
+    take_records(delivery, MIVU_WANT_VIDEO, 20);
+    while (get_video_num(delivery) == 22) std::this_thread::yield();
+    EXPECT_EQ(get_video_num(delivery), 20u);
+    EXPECT_FALSE(by_stop ? end_delivery_input(delivery) : producer.offer(22));
+    ASSERT_TRUE(producer.offer(22) && producer.code(i) && end_delivery_input(delivery));
+    EXPECT_EQ(producer.take_picture().number, 22u);
   }
 }
 

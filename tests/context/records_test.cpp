@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <future>
 #include <sstream>
 #include <string_view>
@@ -209,6 +210,30 @@ TEST(Records, LateHostGetsEverythingBackFromDisk) {
 
   expect_clip(host.take(MIVU_WANT_VIDEO, 61), host.settings);
   EXPECT_THAT(spill.file_names(), IsEmpty());
+}
+
+TEST(Records, AudioFallsBehindOnItsOwn) {
+  const SpillDirectory spill;
+  RecordHost host(MIVU_ENCODER_QUEUES, 1);
+  ASSERT_TRUE(host.open(true, true));
+  for (int record = 0; record < 11; ++record) ASSERT_TRUE(host.push_pcm(Bytes(kPcmFrameBytes)));
+
+  uint32_t audio_on_disk = 0, video_on_disk = 1, audio_full = 0, video_full = 1;
+  while (audio_on_disk == 0) ASSERT_TRUE(MivuGetAudioLeftNum(host.handle, &audio_on_disk));
+  ASSERT_TRUE(MivuGetVideoLeftNum(host.handle, &video_on_disk) &&
+              MivuIsBufferFull(host.handle, &audio_full, &video_full));
+  EXPECT_THAT((std::array{audio_on_disk, video_on_disk, audio_full, video_full}),
+              ElementsAre(1, 0, 1, 0));
+}
+
+TEST(Records, ShorterBatchesReleaseThePicturesThatWait) {
+  RecordHost host(MIVU_ENCODER_QUEUES, 200);
+  ASSERT_TRUE(host.open(true, false) && host.push_clip(1));
+  Bytes payload(MIVU_MAX_PAYLOAD_SIZE);
+  FrameRecord record = {.type = MIVU_WANT_VIDEO, .payload = payload.data()};
+  EXPECT_EQ(MivuGetFrameData(host.handle, &record), MIVU_FRAME_NONE);
+  ASSERT_TRUE(MivuSetEncoderBufferSize(host.handle, 1));
+  EXPECT_EQ(MivuGetFrameData(host.handle, &record), MIVU_FRAME_DATA);
 }
 
 TEST(Records, ReopeningAndDeletingInMidSpillLeaveNoFile) {
@@ -430,8 +455,10 @@ TEST(Records, LpcmAndAc3ShareTheAudioStream) {
     MivuSetAudioFormat(host.handle, ac3 ? MIVU_AUDIO_FORMAT_AC3 : MIVU_AUDIO_FORMAT_LAYER2);
     ASSERT_TRUE(host.open(true, true) && MivuSetLPCMPTS(host.handle, 77, 0));
     EXPECT_FALSE(MivuCompressAudioLPCM(host.handle, 0, pcm, -1));
+    EXPECT_FALSE(MivuCompressAudioLPCM(host.handle, 0, nullptr, 2));
     ASSERT_TRUE(MivuCompressAudioLPCM(host.handle, 0, pcm, 2));
-    const Bytes packet = host.take(MIVU_WANT_AUDIO, 1)[0].payload;
+    const auto [type, number, pts, dts, packet] = host.take(MIVU_WANT_AUDIO, 1)[0];
+    EXPECT_THAT((std::array{pts, dts}), ElementsAre(77, 77));
     ASSERT_EQ(packet.size(), 48u);
     EXPECT_THAT(Bytes(&packet[22], &packet[34]),
                 ElementsAre(1, 0, 0x00, 0x7D, 0, 0, 0x00, 0xFA, 0, 0, 2, 0));

@@ -57,10 +57,22 @@ TEST(BitWriter, LeavesALentBufferBeforeItWouldOverrunIt) {
   bit_writer_fill(writer, ~0u, 20 * 8);
   EXPECT_EQ(bit_writer_bytes(writer).data(), lent.data());
 
-  bit_writer_fill(writer, ~0u, 20 * 8);
-  EXPECT_EQ(copy_of(bit_writer_take_bytes(writer)), Bytes(40, 0xFF));
+  bit_writer_fill(writer, ~0u, 12 * 8);  // would just fit, but an append stores a word ahead
+  EXPECT_EQ(copy_of(bit_writer_take_bytes(writer)), Bytes(32, 0xFF));
   EXPECT_EQ(copy_of(std::span(lent).last(32)), Bytes(32));
 }
+
+#ifndef _WIN32
+TEST(BitWriter, FailsWhenItsSinkLosesBytes) {
+  const SpillDirectory directory;
+  const FileSizeLimit full_disk(1000);
+  EsByteFifo sink("video");
+  BitWriter writer;
+  writer.sink = &sink;
+  bit_writer_fill(writer, 0, 3 * EsByteFifo::kBlockBytes * 8);
+  EXPECT_FALSE(bit_writer_flush(writer));
+}
+#endif
 
 }  // namespace
 }  // namespace mivu

@@ -120,6 +120,7 @@ TEST_F(Fifo, FailsWhenASpillFileComesBackShort) {
   ASSERT_TRUE(fifo_push(fifo, bytes));
   std::filesystem::resize_file(directory / directory.file_names().at(0), 100);
   EXPECT_FALSE(fifo_pop(fifo, bytes));
+  EXPECT_FALSE(fifo_pop(fifo, std::span(bytes).first(1)));
 }
 #endif
 

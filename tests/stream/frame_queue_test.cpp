@@ -187,7 +187,9 @@ TEST(FrameQueue, SpillFileHasHeaderSizesMetaWordsAndTheWholeDataArea) {
 
 TEST(FrameQueue, DamagedSpillFileIsCountedAndPassedOver) {
   const std::function<void(Bytes&)> damages[] = {
-      [](Bytes& file) { file.clear(); }, [](Bytes& file) { file.resize(60); },
+      [](Bytes& file) { file.clear(); },
+      [](Bytes& file) { file.resize(60); },
+      [](Bytes& file) { ++file[0]; },                // the batch's number
       [](Bytes& file) { file[7] = 0x7F; },           // the bytes used
       [](Bytes& file) { file[28 + 2] = 1; },         // the record's length
       [](Bytes& file) { file[28 + 12 + 6] = 0x7F; }  // its payload size

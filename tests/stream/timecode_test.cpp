@@ -21,6 +21,14 @@ TEST(Timecode, KeepsCountingBeyondTheClocksRange) {
   EXPECT_FALSE(timecode_not_before(later, late));
 }
 
+TEST(Timecode, EveryFrameRateHasAWholePeriod) {
+  int code = MIVU_FPS_23_976;
+  for (const int ticks :
+       {1'126'125, 1'125'000, 1'080'000, 900'900, 900'000, 540'000, 450'450, 450'000}) {
+    EXPECT_EQ(frame_period_ticks(code++), ticks);
+  }
+}
+
 TEST(Timecode, FieldsHaveTheirPrefixAndMarkersAndWrap) {
   constexpr double kMixed = 0x1'2345'6789 * 300.0 + 299;
   const struct {

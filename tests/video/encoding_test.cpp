@@ -133,6 +133,7 @@ TEST(Gops, PicturesComeInCodingOrder) {
       {8, 3, 0, 0, 7, "I0 P3 B1 B2 I6 B4 B5"},
       {2, 3, 0, 0, 5, "I0 I2 B1 I4 B3"},
       {6, 5, 1, 0, 6, "I0 P3 B1 B2 I4 P5"},
+      {7, 4, 1, 0, 6, "I0 P3 B1 B2 I4 P5"},
       {0, 0, 1, 0, 3, "I0 I1 I2"},
   };
   for (const auto& test : cases) {

@@ -21,6 +21,7 @@ constexpr Shape kShapes[] = {
     {MIVU_KIND_MPEG2, 51, 35, 0, 0, 64, 48, 51, 35},
     {MIVU_KIND_MPEG2, 100, 60, 64, 20, 64, 32, 64, 20},        // cut
     {MIVU_KIND_MPEG2, 100, 60, 0, 51, 112, 64, 100, 51},       // cut within the padding
+    {MIVU_KIND_MPEG2, 100, 60, 30, 0, 32, 64, 30, 60},         // cut, for want of a height
     {MIVU_KIND_MPEG2, 100, 60, 30, 60, 32, 64, 30, 60, 5, 3},  // narrowed
     {MIVU_KIND_MPEG2, 100, 61, 90, 61, 96, 64, 90, 61, 5, 1},  // narrowed to its middle
     {MIVU_KIND_MPEG2, 100, 60, 200, 200, 112, 64, 100, 60},    // cannot grow
@@ -105,6 +106,10 @@ TEST(FrameConversion, ANewFrameSizeLeavesTheRunningStreamAlone) {
   EXPECT_TRUE(MivuSetFrameSize(host.handle, 720, 576) && host.push_clip(2));
   EXPECT_TRUE(MivuSetFrameSize(host.handle, 50, 50) && host.push_clip(2) && host.finish());
   EXPECT_TRUE(host.output() == encode_clip(host.settings, 7));
+
+  // The finish has forgotten it.
+  ASSERT_TRUE(host.open(true, false) && host.push_clip(1) && host.finish());
+  EXPECT_TRUE(host.output() == encode_clip(host.settings, 1));
 }
 
 }  // namespace
