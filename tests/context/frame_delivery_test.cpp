@@ -257,6 +257,16 @@ TEST(FrameDelivery, QueueTakesNoFrameThatItCannotDeliverWithTheHeldOnes) {
   ASSERT_EQ(get_video_num(producer.delivery), 18u);
   EXPECT_EQ(take_records(producer.delivery, MIVU_WANT_VIDEO, frames).back().pts, kPeriod);
 }
+
+TEST(FrameDelivery, QueueTakesNoAudioThatItCannotDeliverInANewBatch) {
+  const SpillDirectory directory;
+  const FileSizeLimit full_disk(1000);
+  FrameDelivery delivery({});
+  const Bytes payloads[] = {Bytes(audio_record_capacity(delivery)), Bytes(1)};
+  for (size_t n = 0; !begin_audio_packet(delivery).empty(); ++n) {
+    ASSERT_TRUE(deliver_audio_packet(delivery, MIVU_RECORD_AUDIO, payloads[n % 2], 0));
+  }
+}
 #endif
 
 }  // namespace
