@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <random>
 
+#include "support/changes.h"
 #include "support/host.h"
 #include "support/processor_paths.h"
 #include "support/sound.h"
@@ -53,44 +53,12 @@ std::string digest_of(const Bytes& stream) {
   return (testing::Message() << std::hex << digest).GetString();
 }
 
-using Change = std::function<void(OpenSettings&)>;
-
-Change rate(int bit_rate, int maximum_rate = 0) {
-  return [=](OpenSettings& settings) {
-    settings.bit_rate = bit_rate;
-    settings.vbr = maximum_rate != 0;
-    settings.maximum_rate = maximum_rate;
-  };
-}
-
-Change gop(int n, int m, int closed) {
-  return [=](OpenSettings& settings) {
-    settings.gop_length = n;
-    settings.reference_distance = m;
-    settings.closed_gop = closed;
-  };
-}
-
-Change input(uint32_t format) {
-  return [=](OpenSettings& settings) { settings.input_format = format; };
-}
-
 Change sound(uint32_t mode, int bitrate_index, uint32_t sample_rate) {
   return [=](OpenSettings& settings) {
     settings.audio_mode = mode;
     settings.audio_bitrate_index = bitrate_index;
     settings.audio_sample_rate = sample_rate;
   };
-}
-
-void ntsc(OpenSettings& settings) {
-  settings.video_format = MIVU_VIDEO_FORMAT_NTSC;
-  settings.frame_rate_code = MIVU_FPS_29_97;
-}
-
-void interlaced(OpenSettings& settings) {
-  settings.progressive = 0;
-  settings.top_field_first = 1;
 }
 
 struct Known {

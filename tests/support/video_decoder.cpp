@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace mivu {
@@ -36,12 +37,15 @@ Image take_frame(std::span<const uint8_t>& output) {
   return image;
 }
 
-std::vector<Image> decode(std::span<const uint8_t> stream, const std::string& options) {
+Bytes run_decoder(std::span<const uint8_t> stream, const std::string& options) {
   const ScratchDirectory scratch;
   write_file(scratch / "stream", stream);
   // Without its accelerations the decoder has the exact transform and prediction.
-  const Bytes bytes = run_command("mpeg2dec -c -o pgmpipe " + options + " \"" +
-                                  (scratch / "stream").string() + "\" 2> /dev/null");
+  return run_command("(mpeg2dec -c \"" + (scratch / "stream").string() + "\" " + options + ')');
+}
+
+std::vector<Image> decode(std::span<const uint8_t> stream, const std::string& options) {
+  const Bytes bytes = run_decoder(stream, "-o pgmpipe " + options + " 2> /dev/null");
   std::vector<Image> frames;
   for (std::span<const uint8_t> output = bytes; !output.empty();) {
     frames.push_back(take_frame(output));
@@ -55,6 +59,19 @@ std::vector<Image> decode_video(std::span<const uint8_t> stream) { return decode
 
 std::vector<Image> decode_program_video(std::span<const uint8_t> stream) {
   return decode(stream, "-s");
+}
+
+std::vector<std::string> describe_video(std::span<const uint8_t> stream) {
+  const Bytes bytes = run_decoder(stream, "-v -o null 2>&1");
+  std::istringstream report({bytes.begin(), bytes.end()});
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(report, line);) {
+    // Those that tell of the stream begin with their place in it.
+    constexpr size_t kPlaceWidth = 9;
+    const size_t kind = line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    if (kind == kPlaceWidth && !line.ends_with("SLICE")) lines.push_back(line.substr(kind));
+  }
+  return lines;
 }
 
 }  // namespace mivu

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "support/clip.h"
@@ -11,5 +12,8 @@ namespace mivu {
 // order, padded to whole macroblocks.
 std::vector<Image> decode_video(std::span<const uint8_t> stream);
 std::vector<Image> decode_program_video(std::span<const uint8_t> stream);
+
+// What it tells of the headers of an elementary stream, a line for each.
+std::vector<std::string> describe_video(std::span<const uint8_t> stream);
 
 }  // namespace mivu

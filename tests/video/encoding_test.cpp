@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <thread>
 
+#include "support/changes.h"
 #include "support/host.h"
 #include "support/processor_paths.h"
 #include "support/video_decoder.h"
@@ -32,68 +32,38 @@ struct Case {
   uint32_t kind;
   int width, height;
   int frames;
-  std::function<void(OpenSettings&)> change = [](OpenSettings&) {};
+  std::vector<Change> changes;
 };
 
 void PrintTo(const Case& test, std::ostream* out) { *out << test.name; }
 
-void ntsc(OpenSettings& settings) {
-  settings.video_format = MIVU_VIDEO_FORMAT_NTSC;
-  settings.frame_rate_code = MIVU_FPS_29_97;
-}
-
-auto gop(int n, int m, int closed) {
-  return [=](OpenSettings& settings) {
-    settings.gop_length = n;
-    settings.reference_distance = m;
-    settings.closed_gop = closed;
-  };
-}
-
-auto input(uint32_t format) {
-  return [=](OpenSettings& settings) { settings.input_format = format; };
-}
-
-auto rate(int bit_rate, bool is_ntsc) {
-  return [=](OpenSettings& settings) {
-    if (is_ntsc) ntsc(settings);
-    settings.bit_rate = bit_rate;
-    settings.progressive = 0;
-  };
-}
-
-void variable_rate(OpenSettings& settings) {
-  settings.vbr = 1;
-  settings.maximum_rate = 3'000'000;
-}
-
 const Case kCases[] = {
     {"Mpeg1Pal", MIVU_KIND_MPEG1, 176, 144, 26},
-    {"Mpeg1Ntsc", MIVU_KIND_MPEG1, 176, 120, 8, ntsc},
+    {"Mpeg1Ntsc", MIVU_KIND_MPEG1, 176, 120, 8, {ntsc}},
     {"VideoCdPal", MIVU_KIND_VIDEO_CD, 352, 288, 8},
-    {"VideoCdNtsc", MIVU_KIND_VIDEO_CD, 352, 240, 8, ntsc},
+    {"VideoCdNtsc", MIVU_KIND_VIDEO_CD, 352, 240, 8, {ntsc}},
     {"Mpeg2Pal", MIVU_KIND_MPEG2, 176, 144, 26},
-    {"Mpeg2Ntsc", MIVU_KIND_MPEG2, 176, 120, 8, ntsc},
-    {"SvcdPal", MIVU_KIND_SVCD, 480, 576, 5, rate(2'500'000, false)},
-    {"SvcdNtsc", MIVU_KIND_SVCD, 480, 480, 5, rate(2'500'000, true)},
-    {"DvdPal", MIVU_KIND_DVD, 720, 576, 4, rate(6'000'000, false)},
-    {"DvdNtsc", MIVU_KIND_DVD, 720, 480, 4, rate(6'000'000, true)},
-    {"IntraOnly", MIVU_KIND_MPEG2, 96, 64, 4, gop(1, 1, 0)},
-    {"NoBPictures", MIVU_KIND_MPEG1, 96, 64, 14, gop(6, 1, 0)},
-    {"OneBPicture", MIVU_KIND_MPEG2, 96, 64, 14, gop(6, 2, 0)},
-    {"ClosedWithOneBPicture", MIVU_KIND_MPEG1, 96, 64, 14, gop(5, 2, 1)},
-    {"ClosedWithTwoBPictures", MIVU_KIND_MPEG2, 96, 64, 17, gop(7, 3, 1)},
-    {"VariableRate", MIVU_KIND_MPEG2, 176, 144, 40, variable_rate},
-    {"Rgb24", MIVU_KIND_MPEG2, 90, 70, 5, input(MIVU_INPUT_RGB24)},
-    {"Rgb32", MIVU_KIND_MPEG1, 91, 71, 5, input(MIVU_INPUT_RGB32)},
-    {"Uyvy", MIVU_KIND_MPEG2, 90, 71, 5, input(MIVU_INPUT_UYVY)},
-    {"Yuy2", MIVU_KIND_MPEG1, 91, 70, 5, input(MIVU_INPUT_YUY2)},
-    {"Yuy2Alt", MIVU_KIND_MPEG2, 96, 64, 5, input(MIVU_INPUT_YUY2_ALT)},
+    {"Mpeg2Ntsc", MIVU_KIND_MPEG2, 176, 120, 8, {ntsc}},
+    {"SvcdPal", MIVU_KIND_SVCD, 480, 576, 5, {rate(2'500'000), interlaced}},
+    {"SvcdNtsc", MIVU_KIND_SVCD, 480, 480, 5, {rate(2'500'000), interlaced, ntsc}},
+    {"DvdPal", MIVU_KIND_DVD, 720, 576, 4, {rate(6'000'000), interlaced}},
+    {"DvdNtsc", MIVU_KIND_DVD, 720, 480, 4, {rate(6'000'000), interlaced, ntsc}},
+    {"IntraOnly", MIVU_KIND_MPEG2, 96, 64, 4, {gop(1, 1, 0)}},
+    {"NoBPictures", MIVU_KIND_MPEG1, 96, 64, 14, {gop(6, 1, 0)}},
+    {"OneBPicture", MIVU_KIND_MPEG2, 96, 64, 14, {gop(6, 2, 0)}},
+    {"ClosedWithOneBPicture", MIVU_KIND_MPEG1, 96, 64, 14, {gop(5, 2, 1)}},
+    {"ClosedWithTwoBPictures", MIVU_KIND_MPEG2, 96, 64, 17, {gop(7, 3, 1)}},
+    {"VariableRate", MIVU_KIND_MPEG2, 176, 144, 40, {rate(1'500'000, 3'000'000)}},
+    {"Rgb24", MIVU_KIND_MPEG2, 90, 70, 5, {input(MIVU_INPUT_RGB24)}},
+    {"Rgb32", MIVU_KIND_MPEG1, 91, 71, 5, {input(MIVU_INPUT_RGB32)}},
+    {"Uyvy", MIVU_KIND_MPEG2, 90, 71, 5, {input(MIVU_INPUT_UYVY)}},
+    {"Yuy2", MIVU_KIND_MPEG1, 91, 70, 5, {input(MIVU_INPUT_YUY2)}},
+    {"Yuy2Alt", MIVU_KIND_MPEG2, 96, 64, 5, {input(MIVU_INPUT_YUY2_ALT)}},
     {"OddSize", MIVU_KIND_MPEG2, 97, 65, 5},
     {"OneMacroblock", MIVU_KIND_MPEG1, 6, 4, 5},
     {"NarrowerThanVideoCd", MIVU_KIND_VIDEO_CD, 320, 200, 5},
     {"SmallerThanSvcd", MIVU_KIND_SVCD, 200, 150, 4},
-    {"InterlacedWithOddRows", MIVU_KIND_MPEG2, 64, 486, 5, rate(2'000'000, true)},
+    {"InterlacedWithOddRows", MIVU_KIND_MPEG2, 64, 486, 5, {rate(2'000'000), interlaced, ntsc}},
     {"WiderThan4095", MIVU_KIND_MPEG2, 4112, 16, 4},
     {"TallerThan2800", MIVU_KIND_MPEG2, 16, 2832, 4},
 };
@@ -105,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, Encoding, testing::ValuesIn(kCases),
 TEST_P(Encoding, DecodesToEveryFrameThatWentIn) {
   const Case& test = GetParam();
   OpenSettings settings = usual_settings(test.kind, test.width, test.height);
-  test.change(settings);
+  for (const Change& change : test.changes) change(settings);
   for (const ProcessorPath path : runnable_paths()) {
     SCOPED_TRACE(testing::PrintToString(path));
     const ProcessorLimit limit(path);
@@ -157,7 +127,7 @@ TEST(Gops, AFrameBeyondTheTotalIsRefused) {
 
 TEST(Prediction, MakesAPanCheap) {
   Host host(usual_settings(MIVU_KIND_MPEG2, 352, 288));
-  variable_rate(host.settings);
+  rate(1'500'000, 3'000'000)(host.settings);
   host.settings.average_rate = 400'000;  // more would be spent on refining the first picture
   ASSERT_TRUE(host.open(true, false));
   for (int number = 0; number < 10; ++number)
