@@ -174,7 +174,7 @@ TEST(Opening, FailsForSettingsThatCannotBeCoded) {
            usual_settings(MIVU_KIND_MPEG2, 4096, 16),
            usual_settings(MIVU_KIND_MPEG2, 16, 8192),
            with(usual_settings(MIVU_KIND_MPEG2, 16, 2800), &OpenSettings::progressive, 0),
-           usual_settings(MIVU_KIND_MPEG1, 4096, 16),
+           usual_settings(MIVU_KIND_MPEG1, 4097, 16),
            usual_settings(MIVU_KIND_VIDEO_CD, 16, 2801),
        }) {
     Host host(settings);

@@ -31,6 +31,21 @@ Image burst_image(int width, int height, int number) {
   return number >= 28 && number < 52 ? Image(width, height) : tiles_image(width, height, number);
 }
 
+// Short scenes of noise of any strength, which stands still, boils, or flashes up between the
+// anchors. Their sudden changes drive the targets of rate control to their bounds.
+Image scenes_image(int width, int height, int number) {
+  std::minstd_rand random;
+  uint32_t scene = 0;
+  for (int end = 0; end <= number; end += 1 + random() % 20) scene = random();
+  const int kind = scene % 3, faintness = scene / 3 % 6;
+  if (kind == 2 && number % 3 == 0) return Image(width, height);
+  Image image = noise_image(width, height, kind == 0 ? 0 : number);
+  for (Plane* plane : {&image.y, &image.cb, &image.cr}) {
+    for (uint8_t& sample : plane->samples) sample = 128 + ((sample - 128) >> faintness);
+  }
+  return image;
+}
+
 // In each channel a triangle wave that rises at its own pace, over a noise that comes and goes.
 Bytes sweeps(int channels, int length) {
   std::minstd_rand random;
@@ -51,6 +66,14 @@ std::string digest_of(const Bytes& stream) {
   uint64_t digest = 0xCBF29CE484222325;
   for (const uint8_t byte : stream) digest = (digest ^ byte) * 0x100000001B3;
   return (testing::Message() << std::hex << digest).GetString();
+}
+
+Change average(int bit_rate) {
+  return [=](OpenSettings& settings) { settings.average_rate = bit_rate; };
+}
+
+Change total(int frames) {
+  return [=](OpenSettings& settings) { settings.total_frames = frames; };
 }
 
 Change sound(uint32_t mode, int bitrate_index, uint32_t sample_rate) {
@@ -80,8 +103,9 @@ using enum ProcessorPath;
 const Known kKnown[] = {
     {"Mpeg1Mmx", "1b80177419d6fb24", mmx, {rate(1'200'000), input(MIVU_INPUT_RGB24)},
      16, tiles_image, MIVU_KIND_MPEG1},
-    {"Mpeg1Sse", "5c836614fdc21032", sse, {rate(900'000), gop(7, 2, 1), input(MIVU_INPUT_YUY2)},
-     16, fast_image, MIVU_KIND_MPEG1, 200, 150},
+    {"Mpeg1Sse", "d00643f1b1dceaca", sse,
+     {rate(900'000), gop(7, 2, 1), interlaced, input(MIVU_INPUT_YUY2)},
+     16, fast_image, MIVU_KIND_MPEG1, 120, 420},
     {"Mpeg1Underflow", "2a8d0cb595736eac", sse2, {rate(900'000)},
      60, burst_image, MIVU_KIND_MPEG1},
     {"Mpeg2Mmx", "e3ea1d878ca3fca8", mmx, {rate(3'000'000), gop(6, 1, 0), input(MIVU_INPUT_UYVY)},
@@ -92,23 +116,38 @@ const Known kKnown[] = {
      22, fast_image},
     {"Mpeg2Underflow", "15aacb57b6b192d1", sse2, {rate(540'000)},
      60, burst_image},
-    {"VariableRate", "afb2830bcfd68af7", sse2, {rate(1'000'000, 2'500'000), gop(6, 3, 0)},
+    {"VariableRate", "1bacd2d4b97c75d4", sse2, {rate(1'000'000, 2'500'000), gop(7, 3, 1)},
      30, fast_image},
-    {"VariableRateUnderflow", "b4119d82297f57fc", sse2, {rate(540'000, 600'000), gop(9, 3, 0)},
-     60, burst_image},
+    {"VariableRateUnderflow", "a2a8f845e2a29fa9", sse2, {rate(1'000'000, 1'200'000), gop(9, 3, 0)},
+     60, burst_image, MIVU_KIND_SVCD},
+    {"Mpeg1Scenes", "51499bd48b45448f", sse2, {rate(540'000), total(200)},
+     200, scenes_image, MIVU_KIND_MPEG1, 176, 144},
+    {"Mpeg2Scenes", "656ecd51b0aa8f9d", sse2, {rate(900'000), gop(18, 3, 0), total(200)},
+     200, scenes_image, MIVU_KIND_MPEG2, 176, 144},
+    {"VariableRateScenes", "ca40ba469f868591", sse2,
+     {rate(900'000, 1'000'000), average(520'000), total(200)},
+     200, scenes_image, MIVU_KIND_MPEG2, 176, 144},
+    {"SmallBufferScenes", "a20cd0a208c827b6", sse2, {rate(900'000, 1'000'000), gop(6, 3, 0)},
+     200, scenes_image, MIVU_KIND_SVCD, 176, 144},
+    {"SmallBufferLongGops", "f06ba26d60b03e96", sse2, {rate(2'000'000, 2'000'000), gop(18, 3, 0)},
+     200, scenes_image, MIVU_KIND_SVCD, 240, 176},
 
     // The rows from here on also rest on the maths library, and beyond MMX on the processor's
     // estimates of roots and reciprocals. None of them turns on the last bits of either.
     {"StereoMmx", "eee4172fc9a0d3cc", mmx, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_384_KBPS, 48000)}},
     {"StereoSse", "e271ae2d9cd7ee18", sse, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)}},
-    {"JointStereoMmx", "764bf90dbc272638", mmx, {sound(MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_192_KBPS, 44100)}},
-    {"JointStereoSse2", "dd85ee1080f6fc1c", sse2, {sound(MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_128_KBPS, 48000)}},
-    {"DualChannel", "ff940b2444a5e427", mmx, {sound(MIVU_AUDIO_DUAL_CHANNEL, MIVU_AUDIO_96_KBPS, 32000)}},
+    {"JointStereoMmx", "764bf90dbc272638", mmx,
+     {sound(MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_192_KBPS, 44100)}},
+    {"JointStereoSse2", "dd85ee1080f6fc1c", sse2,
+     {sound(MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_128_KBPS, 48000)}},
+    {"DualChannel", "ff940b2444a5e427", mmx,
+     {sound(MIVU_AUDIO_DUAL_CHANNEL, MIVU_AUDIO_96_KBPS, 32000)}},
     {"Mono", "36657a23272cd160", sse2, {sound(MIVU_AUDIO_MONO, MIVU_AUDIO_48_KBPS, 44100)}},
 
     {"Mpeg1Program", "50030cf3badfddc6", sse2, {sound(MIVU_AUDIO_MONO, MIVU_AUDIO_96_KBPS, 32000)},
      30, clip_image, MIVU_KIND_MPEG1, 176, 144},
-    {"VideoCd", "331241df9f06c0a6", sse2, {ntsc, sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)},
+    {"VideoCd", "331241df9f06c0a6", sse2,
+     {ntsc, sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)},
      30, tiles_image, MIVU_KIND_VIDEO_CD, 352, 240},
     {"Mpeg2Program", "6fdcf5c236f71583", sse2,
      {rate(1'000'000, 3'000'000), sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_192_KBPS, 48000)},

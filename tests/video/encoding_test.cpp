@@ -143,18 +143,21 @@ TEST(Prediction, MakesAPanCheap) {
 }
 
 // Hard edges at the finest quantiser have levels beyond MPEG-1's 255, in every type of picture.
+// So has a change of colour in the second macroblock, which is predicted as its luma stays the
+// same.
 TEST(Mpeg1, RaisesTheQuantiserWhenALevelOverflows) {
   const auto stripes = [](int width, int height, int number) {
     Image image(width, height);
     for (int place = 0; place < 64; ++place) {
       image.y.at(place % 8, place / 8) = (place % 8 < 4) == (number % 3 == 0) ? 250 : 5;
+      image.cb.at(8 + place % 8, place / 8) = number % 2 ? 240 : 16;
     }
     return image;
   };
-  Host host(usual_settings(MIVU_KIND_MPEG1, 16, 16));
-  host.settings.gop_length = 3;
+  Host host(usual_settings(MIVU_KIND_MPEG1, 32, 16));
+  host.settings.gop_length = 6;
   ASSERT_TRUE(host.open(true, false));
-  for (int number = 0; number < 8; ++number) ASSERT_TRUE(host.push_image(stripes(16, 16, number)));
+  for (int number = 0; number < 8; ++number) ASSERT_TRUE(host.push_image(stripes(32, 16, number)));
   ASSERT_TRUE(host.finish());
   expect_frames(host.output(), host.settings, 8, 40, stripes);
 }

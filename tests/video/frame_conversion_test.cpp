@@ -52,7 +52,7 @@ void expect_plane(const Plane& plane, const Plane& source, int columns, int rows
 
 TEST(FrameConversion, EverySampleComesFromTheFrameOrRepeatsItsEdge) {
   for (const Shape& shape : kShapes) {
-    for (const uint32_t format : {MIVU_INPUT_YV12, MIVU_INPUT_UYVY}) {
+    for (const uint32_t format : {MIVU_INPUT_YV12, MIVU_INPUT_UYVY, MIVU_INPUT_YUY2}) {
       Host host(usual_settings(shape.kind, shape.input_width, shape.input_height));
       host.settings.input_format = format;
       MivuSetFrameSize(host.handle, shape.wished_width, shape.wished_height);

@@ -45,10 +45,11 @@ TEST(KernelTable, HoldsTheFormsOfItsPath) {
       EXPECT_FORMS(fdct_quant_non_intra_mpeg2, mmx, sse, sse2);
       EXPECT_FORMS(iquant_intra, mmx, mmx, sse2);
 
-      // The motion forms are known only to the file of their instruction set.
-      const MotionKernels* motion =
-          of_path(&kMmxMotionKernels, &kSseMotionKernels, &kSse2MotionKernels);
-      EXPECT_EQ(std::memcmp(static_cast<const MotionKernels*>(&table), motion, sizeof *motion), 0);
+      // The motion forms have names only within the file of their instruction set.
+      const MotionKernels& motion = table;
+      EXPECT_EQ(std::memcmp(&motion, &motion_kernels(path), sizeof motion), 0);
+      EXPECT_EQ(motion.activity16,
+                of_path(kMmxMotionKernels, kSseMotionKernels, kSse2MotionKernels).activity16);
     }
   }
 }
