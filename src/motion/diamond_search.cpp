@@ -174,7 +174,7 @@ class Search {
 
 SearchResult search_diamond(MotionKernels::Sad sad16, const SearchPlanes& planes, int column,
                             int row, CheckedGrid& checked_grid) {
-  mvinfo& record = planes.records[row * planes.geometry.columns + column];
+  mvinfo& record = planes.active_mvinfo[row * planes.geometry.columns + column];
   Search search(sad16, planes, column * kMacroblockSize, row * kMacroblockSize, checked_grid);
   search.run(neighbours_of(&record, column, row, planes.geometry.columns));
   record = search.best;

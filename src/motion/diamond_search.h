@@ -34,7 +34,7 @@ struct SearchPlanes {
   const uint8_t* ref;
   PictureGeometry geometry;
   MotionVector range;
-  std::span<mvinfo> records;  // this picture's up to the macroblock, from there an earlier one's
+  std::span<mvinfo> active_mvinfo;  // new up to the macroblock, from there an earlier picture's
 };
 
 struct SearchResult {

@@ -44,10 +44,10 @@ uint32_t block_sad(First first, Second second, int h) {
 }
 
 template <class Isa>
-[[gnu::flatten]] uint32_t activity16(const uint8_t* block, int stride) {
+[[gnu::flatten]] uint32_t activity16(const uint8_t* blk, int stride) {
   const auto distance_from = [&](uint32_t level) {
     return block_sad<Isa, 1>(
-        [&](int x) { return PredictedRows<Isa, HalfPel::full>(block + x, stride); },
+        [&](int x) { return PredictedRows<Isa, HalfPel::full>(blk + x, stride); },
         [&](int) { return FlatRows<Isa>(static_cast<uint8_t>(level)); }, kMacroblockSize);
   };
   const uint32_t mean = distance_from(0) / (kMacroblockSize * kMacroblockSize);
@@ -66,11 +66,11 @@ template <class Isa, HalfPel mode>
   return sad;
 }
 
-template <class Isa, HalfPel fwd_mode, HalfPel bwd_mode>
+template <class Isa, HalfPel mode_f, HalfPel mode_b>
 [[gnu::flatten]] uint32_t bi_sad16(const uint8_t* fwd, const uint8_t* bwd, int ref_stride,
                                    const uint8_t* cur, int cur_stride, int h) {
   const uint32_t sad = block_sad<Isa, 1>(
-      [&](int x) { return BiPredictedRows<Isa, fwd_mode, bwd_mode>(fwd + x, bwd + x, ref_stride); },
+      [&](int x) { return BiPredictedRows<Isa, mode_f, mode_b>(fwd + x, bwd + x, ref_stride); },
       [&](int x) { return CurrentRows<Isa>(cur + x, cur_stride); }, h);
   Isa::finish();
   return sad;

@@ -12,7 +12,7 @@ namespace mivu {
 // half_pel_mode(). References may have any alignment; on the SSE2 path a current macroblock and its
 // stride are multiples of 16. Every kernel leaves the MMX state empty.
 struct MotionKernels {
-  using Activity = uint32_t (*)(const uint8_t* block, int stride);
+  using Activity = uint32_t (*)(const uint8_t* blk, int stride);
 
   // `h` counts rows: up to 16, or on the MMX path up to 32 and for BiSad 64. For Sad it is even.
   using Sad = uint32_t (*)(const uint8_t* ref, int ref_stride, const uint8_t* cur, int cur_stride,

@@ -60,23 +60,23 @@ constexpr auto pred_err_store8 = pred_err8<Isa, mode, uint8_t>;
 
 // These two stay out of line, so that the swap entries share their code.
 
-template <class Isa, HalfPel fwd_mode, HalfPel bwd_mode>
+template <class Isa, HalfPel mode_f, HalfPel mode_b>
 [[gnu::flatten, gnu::noinline]] void bi_pred_err16(const uint8_t* fwd, int ref_stride,
                                                    const uint8_t* bwd, int, const uint8_t* cur,
                                                    int cur_stride, Block8x8 res[kLumaBlocks],
                                                    uint32_t sad[kLumaBlocks]) {
   prediction_error<Isa, kMacroblockSize>(
-      [&](int x) { return BiPredictedRows<Isa, fwd_mode, bwd_mode>(fwd + x, bwd + x, ref_stride); },
+      [&](int x) { return BiPredictedRows<Isa, mode_f, mode_b>(fwd + x, bwd + x, ref_stride); },
       cur, cur_stride, res, sad);
 }
 
-template <class Isa, HalfPel fwd_mode, HalfPel bwd_mode>
+template <class Isa, HalfPel mode_f, HalfPel mode_b>
 [[gnu::flatten, gnu::noinline]] uint32_t bi_pred_err8(const uint8_t* fwd, int ref_stride,
                                                       const uint8_t* bwd, int, const uint8_t* cur,
                                                       int cur_stride, Block8x8& res) {
   uint32_t sad;
   prediction_error<Isa, kBlockSize>(
-      [&](int) { return BiPredictedRows<Isa, fwd_mode, bwd_mode>(fwd, bwd, ref_stride); }, cur,
+      [&](int) { return BiPredictedRows<Isa, mode_f, mode_b>(fwd, bwd, ref_stride); }, cur,
       cur_stride, &res, &sad);
   return sad;
 }

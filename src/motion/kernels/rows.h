@@ -83,7 +83,7 @@ class PredictedRows {
   typename Isa::Row above_{};
 };
 
-template <class Isa, HalfPel fwd_mode, HalfPel bwd_mode>
+template <class Isa, HalfPel mode_f, HalfPel mode_b>
 class BiPredictedRows {
  public:
   BiPredictedRows(const uint8_t* fwd, const uint8_t* bwd, ptrdiff_t stride)
@@ -92,8 +92,8 @@ class BiPredictedRows {
   typename Isa::Row next() { return Isa::average(fwd_.next(), bwd_.next()); }
 
  private:
-  PredictedRows<Isa, fwd_mode> fwd_;
-  PredictedRows<Isa, bwd_mode> bwd_;
+  PredictedRows<Isa, mode_f> fwd_;
+  PredictedRows<Isa, mode_b> bwd_;
 };
 
 template <class Isa>

@@ -113,7 +113,7 @@ struct Results {
   std::vector<uint8_t> cur;
 };
 
-Results plain_results(const Family& family, int fwd_mode, int bwd_mode, const Call& call) {
+Results plain_results(const Family& family, int mode_f, int mode_b, const Call& call) {
   const bool by_block = family.output != Output::kSad;
   const size_t blocks = by_block ? family.size * family.size / kBlockArea : 0;
   const std::span<uint8_t> cur = call.cur.bytes();
@@ -125,8 +125,8 @@ Results plain_results(const Family& family, int fwd_mode, int bwd_mode, const Ca
       const auto from = [&](const Area& ref, int mode) {
         return interpolate(ref, 2 * x + mode % 2, 2 * y + mode / 2);
       };
-      int predicted = from(call.fwd, fwd_mode);
-      if (family.references == 2) predicted = average(predicted, from(call.bwd, bwd_mode));
+      int predicted = from(call.fwd, mode_f);
+      if (family.references == 2) predicted = average(predicted, from(call.bwd, mode_b));
       const int error = call.cur.at(x, y) - predicted;
       const int block = by_block ? y / 8 * 2 + x / 8 : 0;
       results.sad[block] += std::abs(error);
@@ -148,16 +148,16 @@ std::vector<Value> values_of(std::span<uint8_t> bytes) {
 class MotionKernelTest : public testing::TestWithParam<ProcessorPath> {
  protected:
   void check_slot(const Family& family, int slot, int h, const Layout& layout) {
-    const int fwd_mode = family.references == 2 ? slot / kHalfPelModes : slot;
-    const int bwd_mode = slot % kHalfPelModes;
+    const int mode_f = family.references == 2 ? slot / kHalfPelModes : slot;
+    const int mode_b = slot % kHalfPelModes;
     const auto reference = [&](int mode) {
       return Area(family.size + mode % 2, h + mode / 2, layout.ref_stride, layout.guard);
     };
     const int blocks = family.output == Output::kSad ? 0 : family.size * h / kBlockArea;
     const GuardedBuffer res(blocks * sizeof(Block8x8), layout.guard);
     const GuardedBuffer sad(std::max(blocks, 1) * sizeof(uint32_t), layout.guard);
-    const Call call = {reference(fwd_mode),
-                       reference(bwd_mode),
+    const Call call = {reference(mode_f),
+                       reference(mode_b),
                        Area(family.size, h, layout.cur_stride, layout.guard),
                        h,
                        reinterpret_cast<Block8x8*>(res.data()),
@@ -167,7 +167,7 @@ class MotionKernelTest : public testing::TestWithParam<ProcessorPath> {
       fill(call.fwd, samples, false, random_);
       fill(call.bwd, samples, false, random_);
       fill(call.cur, samples, true, random_);
-      const Results expected = plain_results(family, fwd_mode, bwd_mode, call);
+      const Results expected = plain_results(family, mode_f, mode_b, call);
       family.run(kernels_, slot, call);
       ASSERT_TRUE(mmx_state_is_empty());
       ASSERT_EQ(values_of<uint32_t>(sad.bytes()), expected.sad);
