@@ -99,6 +99,16 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 
 using enum ProcessorPath;
 
+// On a 32-bit target the plain forms of the audio kernels compute on the x87, with that target's
+// maths library. Their last bits differ, and this stream turns on them.
+#if !defined(__i386__)
+constexpr const char* kStereoMmx = "eee4172fc9a0d3cc";
+#elif defined(_WIN32)
+constexpr const char* kStereoMmx = "5624e1eeb07478c5";
+#else
+constexpr const char* kStereoMmx = "278e584941c3c1d";
+#endif
+
 // clang-format off
 const Known kKnown[] = {
     {"Mpeg1Mmx", "1b80177419d6fb24", mmx, {rate(1'200'000), input(MIVU_INPUT_RGB24)},
@@ -134,7 +144,7 @@ const Known kKnown[] = {
 
     // The rows from here on also rest on the maths library, and beyond MMX on the processor's
     // estimates of roots and reciprocals. None of them turns on the last bits of either.
-    {"StereoMmx", "eee4172fc9a0d3cc", mmx, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_384_KBPS, 48000)}},
+    {"StereoMmx", kStereoMmx, mmx, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_384_KBPS, 48000)}},
     {"StereoSse", "e271ae2d9cd7ee18", sse, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)}},
     {"JointStereoMmx", "764bf90dbc272638", mmx,
      {sound(MIVU_AUDIO_JOINT_STEREO, MIVU_AUDIO_192_KBPS, 44100)}},
