@@ -197,7 +197,8 @@ class Encoder {
 
     const bool bare = job.output.extension() == ".m1v" || job.output.extension() == ".m2v";
     if (job.video && !bare) MivuSetEncoderModeEx(handle_, MIVU_EX_FORCE_MULTIPLEX);
-    require(MivuOpenEncoder(handle_, &streams, &settings), "the encoder cannot be opened");
+    require(MivuOpenEncoder(handle_, &streams, &settings),
+            "the encoder cannot be opened for " + job.output.string());
   }
 
   // These two take one piece of their source, and end their stream when there is none.

@@ -140,7 +140,8 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
       {"-k vcd -a 256", "room for 1374"},
       {"-k svcd -b 2477", "room for 2700"},
       {"-o good.y4m good.y4m", "also an input"},
-      {"-o /dev/null/out good.y4m", "/dev/null/out.mpg: cannot be written"}};
+      {"-o /dev/null/out good.y4m", "/dev/null/out.mpg: cannot be written"},
+      {"-o /dev/null/out.m2v good.y4m", "opened for /dev/null/out.m2v"}};
   for (const auto& [arguments, complaint] : cases) {
     EXPECT_THAT(run(arguments), testing::AllOf(HasSubstr(complaint), HasSubstr("status 1")));
   }
