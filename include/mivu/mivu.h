@@ -41,9 +41,10 @@
  * Messages. Go by the results, since most faults show nothing: not a full disk, nor refused
  * settings, nor a program stream's file that cannot be created. A short text on standard output
  * tells of a refused stamp, and of a frame or Layer II samples that are null, come before the open
- * or come after the stream has failed. A few faults are shown in a message box on Windows and on
- * standard error elsewhere: an elementary stream's file that cannot be created, a picture too large
- * for a record, a missing AC-3 library. Every Layer II stream prints a line on standard error.
+ * or come after the stream has failed. Some faults are shown in a message box on Windows and on
+ * standard error elsewhere, among them an elementary stream's file that cannot be created, a
+ * picture too large for a record and a missing AC-3 library. Every Layer II stream prints a line on
+ * standard error.
  *
  * Ownership. The library keeps no pointer of the host's beyond the call that it was passed to.
  *
