@@ -26,7 +26,9 @@ constexpr Shape kShapes[] = {
     {MIVU_KIND_MPEG2, 100, 61, 90, 61, 96, 64, 90, 61, 5, 1},  // narrowed to its middle
     {MIVU_KIND_MPEG2, 100, 60, 200, 200, 112, 64, 100, 60},    // cannot grow
     {MIVU_KIND_VIDEO_CD, 720, 32, 360, 32, 352, 32, 352, 32, 8, 2},
+    {MIVU_KIND_VIDEO_CD, 720, 32, 0, 0, 352, 32, 352, 32},  // its left part
     {MIVU_KIND_VIDEO_CD, 100, 32, 0, 0, 352, 32, 100, 32},
+    {MIVU_KIND_DVD, 720, 32, 360, 32, 352, 32, 352, 32, 8, 2},
     {MIVU_KIND_SVCD, 500, 100, 0, 0, 480, 576, 480, 100},
 };
 
