@@ -44,7 +44,7 @@
  * or come after the stream has failed. Some faults are shown in a message box on Windows and on
  * standard error elsewhere, among them an elementary stream's file that cannot be created, a
  * picture too large for a record and a missing AC-3 library. Every Layer II stream prints a line on
- * standard error.
+ * standard error as it codes its first frame.
  *
  * Ownership. The library keeps no pointer of the host's beyond the call that it was passed to.
  *
