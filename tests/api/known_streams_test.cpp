@@ -100,7 +100,7 @@ void PrintTo(const Known& known, std::ostream* out) { *out << known.name; }
 using enum ProcessorPath;
 
 // On a 32-bit target the plain forms of the audio kernels compute on the x87, with that target's
-// maths library. Their last bits differ, and this stream turns on them.
+// maths library. Their last bits differ there, and this stream alone turns on them.
 #if !defined(__i386__)
 constexpr const char* kStereoMmx = "eee4172fc9a0d3cc";
 #elif defined(_WIN32)
@@ -143,7 +143,7 @@ const Known kKnown[] = {
      200, scenes_image, MIVU_KIND_SVCD, 240, 176},
 
     // The rows from here on also rest on the maths library, and beyond MMX on the processor's
-    // estimates of roots and reciprocals. None of them turns on the last bits of either.
+    // estimates of roots and reciprocals. On x86-64 none of them turns on the last bits of either.
     {"StereoMmx", kStereoMmx, mmx, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_384_KBPS, 48000)}},
     {"StereoSse", "e271ae2d9cd7ee18", sse, {sound(MIVU_AUDIO_STEREO, MIVU_AUDIO_224_KBPS, 44100)}},
     {"JointStereoMmx", "764bf90dbc272638", mmx,
