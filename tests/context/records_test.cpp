@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <future>
 #include <sstream>
 #include <string_view>
@@ -311,6 +312,32 @@ TEST(Records, DeletingTheContextEndsTheWait) {
     EXPECT_TRUE(MivuDeleteMPEGContext(host.handle));
     producer.join();
   }
+}
+
+// The thread sanitizer sees it if they touch a stream that an open replaces.
+TEST(Records, OutputCallsRunBesideOpenings) {
+  RecordHost host(MIVU_ENCODER_QUEUES, 1);
+  std::atomic<bool> opening = true;
+  std::thread consumer([&] {
+    Bytes payload(MIVU_MAX_PAYLOAD_SIZE);
+    uint32_t count = 0, audio_full = 0, video_full = 0;
+    while (opening) {
+      for (const uint32_t stream : {MIVU_WANT_VIDEO, MIVU_WANT_AUDIO}) {
+        FrameRecord record = {.type = stream, .payload = payload.data()};
+        EXPECT_NE(MivuGetFrameData(host.handle, &record), MIVU_FRAME_ERROR);
+      }
+      EXPECT_TRUE(MivuGetVideoNum(host.handle, &count, 1) &&
+                  MivuGetAudioNum(host.handle, &count, 1));
+      EXPECT_TRUE(MivuGetVideoLeftNum(host.handle, &count) &&
+                  MivuGetAudioLeftNum(host.handle, &count));
+      EXPECT_TRUE(MivuIsBufferFull(host.handle, &audio_full, &video_full));
+    }
+  });
+  for (int stream = 0; stream < 20; ++stream) {
+    EXPECT_TRUE(host.open(true, true) && host.push_clip(1));
+  }
+  opening = false;
+  consumer.join();
 }
 
 #ifndef _WIN32
