@@ -458,11 +458,11 @@ MIVU_API int32_t MIVU_CALL MivuCompressVideoFrame(MivuHandle handle, const void*
  * Takes PCM and codes each Layer II frame of 1152 samples a channel that it completes. The rest
  * waits for the next call, and is dropped at the finish.
  *
- * After a 0 either nothing was taken, or the stream has failed and refuses all data and stamps
- * until the next open, so the same input may always be offered again. Nothing is taken when a ring
- * or queue has no room as the call begins, or when the call tells of records lost on disk. The
- * stream fails when a write or memory does, or when room runs out after the first of several
- * records. Up to two seconds of sound always make one record.
+ * After a 0 either nothing was taken, or the stream has failed and refuses all data and the video
+ * and Layer II stamps until the next open, so the same input may always be offered again. Nothing
+ * is taken when a ring or queue has no room as the call begins, or when the call tells of records
+ * lost on disk. The stream fails when a write or memory does, or when room runs out after the first
+ * of several records. Up to two seconds of sound always make one record.
  */
 MIVU_API int32_t MIVU_CALL MivuCompressAudioFrame(MivuHandle handle, const AudioInput* input,
                                                   uint32_t unused);
