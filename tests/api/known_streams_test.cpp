@@ -46,6 +46,15 @@ Image scenes_image(int width, int height, int number) {
   return image;
 }
 
+// Tiles so faint that half a sample of motion is much of their error.
+Image faint_image(int width, int height, int number) {
+  Image image = tiles_image(width, height, number);
+  for (Plane* plane : {&image.y, &image.cb, &image.cr}) {
+    for (uint8_t& sample : plane->samples) sample = 128 + ((sample - 128) >> 2);
+  }
+  return image;
+}
+
 // In each channel a triangle wave that rises at its own pace, over a noise that comes and goes.
 Bytes sweeps(int channels, int length) {
   std::minstd_rand random;
@@ -141,6 +150,12 @@ const Known kKnown[] = {
      200, scenes_image, MIVU_KIND_SVCD, 176, 144},
     {"SmallBufferLongGops", "f06ba26d60b03e96", sse2, {rate(2'000'000, 2'000'000), gop(18, 3, 0)},
      200, scenes_image, MIVU_KIND_SVCD, 240, 176},
+    {"Mpeg1Faint", "b6ba2d91b8e86e90", sse2, {rate(540'000)}, 25, faint_image, MIVU_KIND_MPEG1},
+    {"Mpeg1LargeScenes", "3b91672e1a75249a", sse2, {rate(540'000)},
+     40, scenes_image, MIVU_KIND_MPEG1},
+    {"Mpeg1Noise", "8e376a3779746020", sse2, {rate(540'000)}, 40, noise_image, MIVU_KIND_MPEG1},
+    {"DvdVariableRate", "31eaf50138d01b98", sse2, {rate(6'000'000, 9'000'000)},
+     14, noise_image, MIVU_KIND_DVD, 176, 144},
 
     // The rows from here on also rest on the maths library, and beyond MMX on the processor's
     // estimates of roots and reciprocals. On x86-64 none of them turns on the last bits of either.

@@ -134,6 +134,7 @@ TEST(Settings, ArePresetAndRepaired) {
        400,
        {vbr(3'000'000, 0, 20'000'000), set(&S::level, 4)},
        "rate=12000000 vbv=266"},
+      {kMpeg2, 360, 288, {rate(1'000'000)}, "rate=1000000"},
       {kMpeg2, 368, 288, {rate(1'000'000)}, "rate=1500000"},
       {kMpeg2, 368, 288, {vbr(1'000'000, 0, 0)}, "rate=3000000"},
       {kMpeg2, 352, 288, {rate(5'000'000)}, "rate=3000000"},
