@@ -115,12 +115,24 @@ TEST_F(Fifo, FailsForGoodWhenASpillFileCannotBeWritten) {
   EXPECT_FALSE(fifo_push(fifo, make_bytes(1)));
 }
 
-TEST_F(Fifo, FailsWhenASpillFileComesBackShort) {
-  Bytes bytes = make_bytes(2'500'000);
-  ASSERT_TRUE(fifo_push(fifo, bytes));
-  std::filesystem::resize_file(directory / directory.file_names().at(0), 100);
-  EXPECT_FALSE(fifo_pop(fifo, bytes));
-  EXPECT_FALSE(fifo_pop(fifo, std::span(bytes).first(1)));
+TEST_F(Fifo, FailsWhenASpillFileComesBackShortOrAsAnother) {
+  const auto cut_short = [](const std::filesystem::path& name) {
+    std::filesystem::resize_file(name, 100);
+  };
+  // Long enough, but its header tells of 256 bytes.
+  const auto replaced = [](const std::filesystem::path& name) {
+    Bytes other(1'000'000);
+    other[1] = 1;
+    write_file(name, other);
+  };
+  for (const auto damage : {+cut_short, +replaced}) {
+    EsByteFifo damaged("video");
+    Bytes bytes = make_bytes(2'500'000);
+    ASSERT_TRUE(fifo_push(damaged, bytes));
+    damage(directory / directory.file_names().at(0));
+    EXPECT_FALSE(fifo_pop(damaged, bytes));
+    EXPECT_FALSE(fifo_pop(damaged, std::span(bytes).first(1)));
+  }
 }
 #endif
 
