@@ -60,17 +60,18 @@ TEST_P(Schedule, RunsOnAcrossTheWrapOfTheClock) {
   EXPECT_GT(program.packs.back().scr, kClockRange);
 }
 
-TEST_P(Schedule, ALeapOfHoursCostsNoPacks) {
+TEST_P(Schedule, ALeapOfMinutesOrHoursCostsNoPacks) {
   const Film film = ordinary_film(GetParam(), 24);
   const size_t usual_packs = demultiplex(multiplex(film)).packs.size();
 
-  Film both = film, video_alone = film, audio_alone = film, there_and_back = film;
+  Film both = film, minutes = film, video_alone = film, audio_alone = film, there_and_back = film;
   both.leap(kSecond / 2, 26 * kHour);
+  minutes.leap(kSecond / 2, 2 * 60 * kSecond);  // more than a minute of VideoCD's packs
   video_alone.pictures = both.pictures;
   audio_alone.frames = both.frames;
   there_and_back.pictures[5].dts = there_and_back.pictures[5].pts = 10 * kHour;
   there_and_back.frames[5] = 3 * kHour;
-  for (const Film& leaping : {both, video_alone, audio_alone, there_and_back}) {
+  for (const Film& leaping : {both, minutes, video_alone, audio_alone, there_and_back}) {
     EXPECT_LT(expect_carried(leaping).packs.size(), usual_packs + 100);
   }
 }
