@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/files.h"
 
 #ifdef _WIN32
@@ -52,10 +54,12 @@ TEST(Module, IsFoundOnThePathAndUnloadedWithItsOwner) {
   EXPECT_FALSE(GetModuleHandleW(L"Plugin.dll"));
 }
 
-// Stands in for HKEY_LOCAL_MACHINE, in this process alone.
+// Stands in for HKEY_LOCAL_MACHINE, in this process alone. The key is the process's own too, since
+// the runs of this test on other processors share the registry.
 void set_codec_path(std::wstring_view text) {
+  const std::wstring own_key = L"Software\\MivuTest" + std::to_wstring(GetCurrentProcessId());
   HKEY machine;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\MivuTest", 0, nullptr, 0, KEY_ALL_ACCESS,
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, own_key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &machine, nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetKeyValueW(machine, L"SOFTWARE\\Korvane\\Talvenor", L"Codec Path", REG_SZ,
