@@ -41,6 +41,10 @@ class File {
   intptr_t handle_ = kClosed;
 };
 
+// Whether the last open on this thread failed only for want of descriptors or memory, which may
+// pass.
+bool open_failure_may_pass();
+
 // Owns a file in the temporary directory and deletes it in the end. Any number of them can wait to
 // be read.
 class TemporaryFile {
@@ -59,9 +63,6 @@ class TemporaryFile {
 
   // The file that `create` gave must be closed by now.
   File open_for_reading() const;
-
-  // Whether it was taken away. If not, a failure to open it may pass.
-  bool is_missing() const;
 
  private:
 #ifdef _WIN32

@@ -50,7 +50,7 @@ bool spill_store_write(SpillStore& store, const QueueBuffer& buffer) noexcept {
 SpillRead spill_store_read(SpillStore& store, QueueBuffer& target) noexcept {
   const SpillStore::SpillFile& oldest = store.files.front();
   File file = oldest.file.open_for_reading();
-  if (!file && !oldest.file.is_missing()) return SpillRead::postponed;
+  if (!file && open_failure_may_pass()) return SpillRead::postponed;
   target.header = oldest.header;
   const bool complete = read_buffer(std::move(file), target);
   store.files.pop_front();

@@ -32,8 +32,8 @@ struct SpillStore {
 
 enum class SpillRead {
   complete,
-  lost,       // the file is missing or damaged; the target's header tells what it held
-  postponed,  // the file cannot be opened for now, and is kept
+  lost,       // the file cannot be opened or is damaged; the target's header tells what it held
+  postponed,  // descriptors or memory ran out, and the file is kept
 };
 
 // Fills the target from the oldest file, of which there must be one, and deletes that. It allocates

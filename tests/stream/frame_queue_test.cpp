@@ -6,8 +6,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
+
+#ifndef _WIN32
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "support/files.h"
 #include "support/records.h"
@@ -235,6 +242,39 @@ TEST(FrameQueue, SpillFileThatCannotBeOpenedForNowIsKept) {
     no_descriptors.reset();
     expect_records(queue, kDirectBatches, kDirectBatches + 3);
   }
+}
+
+// A queue made on a thread that has done this has a worker that reads only the files that their
+// modes let it read, also as root, as a host that is not root does.
+void give_up_reading_every_file() {
+  __user_cap_header_struct header = {.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+  __user_cap_data_struct sets[2];
+  ASSERT_EQ(syscall(SYS_capget, &header, sets), 0);
+  sets[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+  ASSERT_EQ(syscall(SYS_capset, &header, sets), 0);
+}
+
+TEST(FrameQueue, SpillFileThatCanNeverBeOpenedIsCountedLost) {
+  const SpillDirectory directory;
+  std::optional<FrameQueue> queue;
+  std::thread([&] {
+    give_up_reading_every_file();
+    queue.emplace(kAudioQueue, 1);
+  }).join();
+  spill(*queue, 3);
+  for (const std::string& name : directory.file_names()) {
+    std::filesystem::permissions(directory / name, std::filesystem::perms::none);
+  }
+  take_direct_batches(*queue);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (queue->m_file.nqueue > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(queue->m_file.nqueue, 0u);
+  EXPECT_EQ(queue->LostFramNum, 3u);
+  EXPECT_THAT(directory.file_names(), IsEmpty());
+  push_patiently(*queue, kDirectBatches + 3);
+  expect_records(*queue, kDirectBatches + 3, kDirectBatches + 4);
 }
 
 TEST(FrameQueue, FullDiskLosesNothingThatWasAccepted) {

@@ -75,10 +75,8 @@ File TemporaryFile::open_for_reading() const {
   return File(::open(claim_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-bool TemporaryFile::is_missing() const {
-  struct stat status;
-  if (::lstat(claim_.c_str(), &status) == 0) return !S_ISREG(status.st_mode);
-  return errno == ENOENT || errno == ENOTDIR;
+bool open_failure_may_pass() {
+  return errno == EMFILE || errno == ENFILE || errno == ENOMEM || errno == EINTR;
 }
 
 }  // namespace mivu

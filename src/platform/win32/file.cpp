@@ -112,6 +112,10 @@ File TemporaryFile::open_for_reading() const {
   return file.seek(0) ? std::move(file) : File();
 }
 
-bool TemporaryFile::is_missing() const { return !claim_; }
+bool open_failure_may_pass() {
+  const DWORD error = GetLastError();
+  return error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_NO_SYSTEM_RESOURCES ||
+         error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY;
+}
 
 }  // namespace mivu
