@@ -59,6 +59,10 @@
  * stream's feeding and finish, the stamps, the other modes, MivuOpenEncoder, MivuGetSeqHdr,
  * MivuGetAudioFormat and MivuConvertFrame. Never make those on the thread that takes the records.
  *
+ * A call may come from within another on the same thread, as when a message box runs the host's
+ * window procedures and timers. On the same context it never waits for the outer call: those that
+ * take a turn, MivuDoMplex and MivuSourceRequirement fail at once, and the others are served.
+ *
  * Unloading the library, which no call may overlap, deletes the contexts that are left. So does
  * leaving the process, except on Windows, where the system takes their threads and temporary files
  * away and the AC-3 library's compressor is not deleted.
@@ -460,9 +464,11 @@ MIVU_API int32_t MIVU_CALL MivuCompressVideoFrame(MivuHandle handle, const void*
  *
  * After a 0 either nothing was taken, or the stream has failed and refuses all data and the video
  * and Layer II stamps until the next open, so the same input may always be offered again. Nothing
- * is taken when a ring or queue has no room as the call begins, or when the call tells of records
- * lost on disk. The stream fails when a write or memory does, or when room runs out after the first
- * of several records. Up to two seconds of sound always make one record.
+ * is taken when a ring or queue lacks room for all of the call's records, or when the call tells
+ * of records lost on disk. A ring waits for the room, until the stream's wait is ended; sound that
+ * needs more than the ring's 100 records is refused at once. The stream fails when a write or
+ * memory does, and with queues when the disk falls behind in the midst of sound for more than two
+ * records, which hold four seconds or more. Up to two seconds of sound always make one record.
  */
 MIVU_API int32_t MIVU_CALL MivuCompressAudioFrame(MivuHandle handle, const AudioInput* input,
                                                   uint32_t unused);

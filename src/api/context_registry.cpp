@@ -51,11 +51,17 @@ std::shared_ptr<MPEGContext> registry_find(MivuHandle handle) {
 }
 
 bool registry_remove(MivuHandle handle) {
-  const std::lock_guard lock(g_registry.lock);
-  const auto node = find_node(handle);
-  if (node == g_registry.nodes.end()) return false;
-  interrupt_feeding(*node->context, finish_delivery);
-  g_registry.nodes.erase(node);
+  std::shared_ptr<MPEGContext> context;
+  {
+    const std::lock_guard lock(g_registry.lock);
+    const auto node = find_node(handle);
+    if (node == g_registry.nodes.end()) return false;
+    interrupt_feeding(*node->context, finish_delivery);
+    context = std::move(node->context);
+    g_registry.nodes.erase(node);
+  }
+  // Joining the workers and deleting the files holds up no other context.
+  context.reset();
   return true;
 }
 

@@ -4,8 +4,8 @@
 
 #include "mivu/mivu.h"
 
-// The contexts of the process by their handles. A context is destroyed under the registry's lock,
-// unless a call is still using it. That call then destroys it as it returns.
+// The contexts of the process by their handles. A context that is removed is destroyed after the
+// registry's lock is released, or by the last call that is still using it, as that returns.
 
 namespace mivu {
 

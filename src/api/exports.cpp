@@ -14,11 +14,42 @@ using namespace mivu;
 
 namespace {
 
+// A call on this thread, which may have made another from within: a message box runs the host's
+// window procedures and timers, and the AC-3 library runs code of its own.
+class CallOnThread {
+ public:
+  explicit CallOnThread(const MPEGContext& context) : context_(&context), outer_(innermost_) {
+    innermost_ = this;
+  }
+  ~CallOnThread() { innermost_ = outer_; }
+
+  static bool is_inside_call_on(const MPEGContext& context) {
+    for (const CallOnThread* call = innermost_; call; call = call->outer_) {
+      if (call->context_ == &context) return true;
+    }
+    return false;
+  }
+
+ private:
+  const MPEGContext* const context_;
+  const CallOnThread* const outer_;
+  static thread_local const CallOnThread* innermost_;
+};
+
+thread_local const CallOnThread* CallOnThread::innermost_ = nullptr;
+
+// Whether a call from within another on the same context may run. One that takes a lock which the
+// outer call may hold is refused, since it would wait for its own thread.
+enum class Nesting { served, refused };
+
 // Runs `operation` on the handle's context. An exception leaves the stream in no state to go on.
-int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_FAILURE) noexcept {
+int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_FAILURE,
+                     Nesting nesting = Nesting::served) noexcept {
   const FloatingPointGuard guard;
   const auto context = registry_find(handle);
   if (!context) return failure;
+  if (nesting == Nesting::refused && CallOnThread::is_inside_call_on(*context)) return failure;
+  const CallOnThread call(*context);
   try {
     return operation(*context);
   } catch (const std::exception&) {
@@ -30,24 +61,28 @@ int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_F
 
 // The same for the calls that take turns.
 int32_t in_turn(MivuHandle handle, auto operation) noexcept {
-  return with_context(handle, [&](MPEGContext& context) {
+  const auto take_turn = [&](MPEGContext& context) {
     std::unique_lock lock(context.input_lock);
     context.ending_served.wait(lock, [&] { return context.endings_waiting == 0; });
     return operation(context);
-  });
+  };
+  return with_context(handle, take_turn, MIVU_FAILURE, Nesting::refused);
 }
 
-// A stop or finish ends the wait of the call whose turn it is, and has the next turn.
+// A stop or finish ends the wait of the call whose turn it is, and has the next turn. An open may
+// have come in between with a new stream, whose wait it ends as well.
 int32_t in_next_turn(MivuHandle handle, void (*end_wait)(FrameDelivery&),
                      bool (*ending)(MPEGContext&)) noexcept {
-  return with_context(handle, [&](MPEGContext& context) {
+  const auto take_next_turn = [&](MPEGContext& context) {
     ++context.endings_waiting;
     interrupt_feeding(context, end_wait);
     const std::lock_guard lock(context.input_lock);
     --context.endings_waiting;
     context.ending_served.notify_all();
+    interrupt_feeding(context, end_wait);
     return ending(context);
-  });
+  };
+  return with_context(handle, take_next_turn, MIVU_FAILURE, Nesting::refused);
 }
 
 template <class Field, class Value>
@@ -247,12 +282,12 @@ int32_t MIVU_CALL MivuStopTranscode(MivuHandle handle) {
 
 int32_t MIVU_CALL MivuDoMplex(MivuHandle handle, MplexBuffer* buffer) {
   if (!buffer) return MIVU_FAILURE;
-  return with_context(handle,
-                      [&](MPEGContext& context) { return mux_step_locked(context, buffer); });
+  const auto step = [&](MPEGContext& context) { return mux_step_locked(context, buffer); };
+  return with_context(handle, step, MIVU_FAILURE, Nesting::refused);
 }
 
 int32_t MIVU_CALL MivuSourceRequirement(MivuHandle handle) {
-  return with_context(handle, source_requirement_is_video);
+  return with_context(handle, source_requirement_is_video, MIVU_FAILURE, Nesting::refused);
 }
 
 int32_t MIVU_CALL MivuGetFrameData(MivuHandle handle, FrameRecord* record) {

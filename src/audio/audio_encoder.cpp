@@ -72,10 +72,14 @@ const uint8_t* fetch_pcm_bytes(AudioEncoderState& encoder, std::span<const uint8
   return encoder.pcm_staging.data();
 }
 
+size_t pcm_frame_bytes(const AudioEncoderState& encoder) {
+  return encoder.frame_params.channel_count * sizeof encoder.frame.pcm_frame[0];
+}
+
 bool read_pcm_frame(AudioEncoderState& encoder, std::span<const uint8_t>& pcm) {
   auto& [left, right] = encoder.frame.pcm_frame;
   const int channel_count = encoder.frame_params.channel_count;
-  const uint8_t* bytes = fetch_pcm_bytes(encoder, pcm, channel_count * sizeof left);
+  const uint8_t* bytes = fetch_pcm_bytes(encoder, pcm, pcm_frame_bytes(encoder));
   if (!bytes) return false;
 
   if (channel_count == 1) {
@@ -178,6 +182,16 @@ void set_sample_rate(AudioEncoderState& encoder, uint32_t rate) {
   }
   setup_frame_params(encoder.frame_params);
   setup_frame_length(encoder);
+}
+
+size_t frames_completed_by(const AudioEncoderState& encoder, size_t pcm_bytes) {
+  return (encoder.staged_bytes + pcm_bytes) / pcm_frame_bytes(encoder);
+}
+
+// A slot is a byte.
+size_t largest_frame_bytes(const AudioEncoderState& encoder) {
+  const bool padded = encoder.frame_slots_fraction > 0;
+  return encoder.frame_slots_whole + padded;
 }
 
 bool encode_audio_frame(AudioEncoderState& encoder, std::span<const uint8_t>& pcm) {

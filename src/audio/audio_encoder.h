@@ -82,6 +82,12 @@ void set_sample_rate(AudioEncoderState& encoder, uint32_t rate);
 // writer. When that is too little it keeps it all for the next call and returns false.
 [[nodiscard]] bool encode_audio_frame(AudioEncoderState& encoder, std::span<const uint8_t>& pcm);
 
+// The frames that so many more bytes of PCM would complete.
+size_t frames_completed_by(const AudioEncoderState& encoder, size_t pcm_bytes);
+
+// The longest that a frame at the present rate can be.
+size_t largest_frame_bytes(const AudioEncoderState& encoder);
+
 PcmFormatRecord pcm_format(const AudioParams& params, uint16_t channels);
 PcmFormatRecord get_audio_format(const AudioEncoderState& encoder);
 

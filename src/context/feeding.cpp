@@ -1,5 +1,6 @@
 #include "context/feeding.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "context/lpcm.h"
@@ -30,13 +31,22 @@ bool code_audio_to_stream(MPEGContext& context, std::span<const uint8_t> pcm) {
   return mux_until_done(context);
 }
 
-// The frames of one push make one record, or as few as will hold them. Only the first can be
-// refused: a push that is half taken could not be offered again.
+// The most records that the frames of a push can make, since each takes them until it is nearly
+// full. A push of less than a frame still needs room for one.
+size_t records_for(const AudioEncoderState& audio, size_t pcm_bytes, size_t nearly_full) {
+  const size_t frames = std::max<size_t>(frames_completed_by(audio, pcm_bytes), 1);
+  const size_t frames_a_record = nearly_full / largest_frame_bytes(audio) + 1;
+  return (frames + frames_a_record - 1) / frames_a_record;
+}
+
+// The frames of one push make one record, or as few as will hold them. Room for all of them comes
+// first: a push that is half taken could not be offered again.
 bool code_audio_to_records(MPEGContext& context, std::span<const uint8_t> pcm) {
   FrameDelivery& delivery = *context.delivery;
   BitWriter& writer = context.audio_stream->writer;
   const size_t nearly_full = audio_record_capacity(delivery) - kMaxAudioFrameBytes;
-  if (!begin_audio_record(delivery, writer)) return false;
+  const size_t records = records_for(*context.audio, pcm.size(), nearly_full);
+  if (!begin_audio_records(delivery, writer, records)) return false;
   bool frame_available = true;
   do {
     while (frame_available && bit_writer_bytes(writer).size() <= nearly_full) {

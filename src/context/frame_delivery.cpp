@@ -18,7 +18,7 @@ constexpr uint32_t kLiveRecordLimit = 10;
 // A picture always fits the reserve of a queue's buffer, whereas audio may have to begin a new one.
 constexpr uint32_t kMaxHeldFrames = 2;
 constexpr size_t kBuffersForFrame = 1 + kMaxHeldFrames;
-constexpr size_t kBuffersForAudio = 2;
+constexpr size_t buffers_for_audio(size_t records) { return 1 + records; }
 constexpr uint32_t kSpareVideoBlocks = kMaxHeldFrames + 1;  // and the one that the host is copying
 
 RecordChannel make_channel(const DeliverySettings& settings, const QueueShape& shape,
@@ -93,7 +93,7 @@ FrameDelivery::FrameDelivery(const DeliverySettings& chosen)
 }
 
 bool begin_video_frame(FrameDelivery& delivery, BitWriter& writer, int64_t host_stamp) {
-  if (!channel_admit(delivery.video, kBuffersForFrame)) return false;
+  if (!channel_admit(delivery.video, 1, kBuffersForFrame)) return false;
   delivery.offered_stamp = host_stamp;
   bit_writer_lend(writer, channel_room(delivery.video));
   return true;
@@ -112,10 +112,10 @@ bool deliver_video_picture(FrameDelivery& delivery, BitWriter& writer,
   return delivered;
 }
 
-bool begin_audio_record(FrameDelivery& delivery, BitWriter& writer) {
-  const std::span<uint8_t> room = begin_audio_packet(delivery);
-  bit_writer_lend(writer, room);
-  return !room.empty();
+bool begin_audio_records(FrameDelivery& delivery, BitWriter& writer, size_t records) {
+  const bool admitted = channel_admit(delivery.audio, records, buffers_for_audio(records));
+  bit_writer_lend(writer, admitted ? channel_room(delivery.audio) : std::span<uint8_t>());
+  return admitted;
 }
 
 bool deliver_audio_frames(FrameDelivery& delivery, BitWriter& writer, int64_t audio_clock) {
@@ -126,7 +126,7 @@ bool deliver_audio_frames(FrameDelivery& delivery, BitWriter& writer, int64_t au
 }
 
 std::span<uint8_t> begin_audio_packet(FrameDelivery& delivery) {
-  if (!channel_admit(delivery.audio, kBuffersForAudio)) return {};
+  if (!channel_admit(delivery.audio, 1, buffers_for_audio(1))) return {};
   return channel_room(delivery.audio);
 }
 

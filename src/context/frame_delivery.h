@@ -51,8 +51,9 @@ void hold_video_stamp(FrameDelivery& delivery, int64_t host_stamp);
 [[nodiscard]] bool deliver_video_picture(FrameDelivery& delivery, BitWriter& writer,
                                          const CodedPicture& picture);
 
-// Lends the empty writer a block for Layer II frames. On failure the samples must be refused.
-[[nodiscard]] bool begin_audio_record(FrameDelivery& delivery, BitWriter& writer);
+// Lends the empty writer a block for Layer II frames, once there is room for that many records. On
+// failure the samples must be refused.
+[[nodiscard]] bool begin_audio_records(FrameDelivery& delivery, BitWriter& writer, size_t records);
 
 // Makes one record of what the writer holds, if anything, and ends the loan.
 [[nodiscard]] bool deliver_audio_frames(FrameDelivery& delivery, BitWriter& writer,

@@ -16,6 +16,17 @@ RingBlock* take_for_filling(BlockRing& ring, size_t most_in_use) {
   return &block;
 }
 
+// The producer takes the blocks in turn, so these are the next ones.
+bool has_room(const BlockRing& ring, size_t count) {
+  if (ring.blocks_in_use + count > ring.block_count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (ring.blocks[(ring.fill_cursor + i) % ring.blocks.size()].state != BlockState::free) {
+      return false;
+    }
+  }
+  return true;
+}
+
 RingBlock* block_ring_take_filled(BlockRing& ring) {
   RingBlock& block = ring.blocks[ring.delivery_cursor];
   if (block.state != BlockState::filled) return nullptr;
@@ -50,6 +61,14 @@ RingBlock* block_ring_wait_for_free(BlockRing& ring) {
     return block || ring.aborted || ring.finishing;
   });
   return block;
+}
+
+bool block_ring_wait_for_room(BlockRing& ring, size_t count) {
+  std::unique_lock lock(ring.lock);
+  if (count > ring.block_count) return false;
+  ring.producer_event.wait(lock,
+                           [&] { return has_room(ring, count) || ring.aborted || ring.finishing; });
+  return has_room(ring, count);
 }
 
 void block_ring_hand_over(BlockRing& ring, RingBlock& block) {

@@ -27,9 +27,10 @@ struct RecordChannel {
 // The payload area of the block being filled; empty when there is none.
 std::span<uint8_t> channel_room(const RecordChannel& channel);
 
-// Whether new input can be taken, whose records may need that many of a queue's buffers. It is also
+// Whether new input can be taken, whose records need that many of a ring's blocks, or that many of
+// a queue's buffers. A ring waits for its blocks until it is aborted or finished. Input is also
 // refused once after records were lost on disk.
-[[nodiscard]] bool channel_admit(RecordChannel& channel, size_t buffers);
+[[nodiscard]] bool channel_admit(RecordChannel& channel, size_t blocks, size_t buffers);
 
 // Hands a record over, whose payload may lie in the channel's room already. A full ring then has
 // the producer wait for the next block.

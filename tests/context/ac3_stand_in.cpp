@@ -6,7 +6,8 @@
 //   2    the compressors alive, in the high byte; the starts of this one, in the low byte
 //   3..  the last samples, from the last one backwards
 //
-// The first sample is the number of words that it claims to have written.
+// The first sample is the number of words that it claims to have written. A test may have each
+// entry point that makes or uses a compressor run its own code first.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,13 @@ struct Compressor {
 };
 
 int g_compressors = 0;
+
+using Hook = void(const char* entry_point);
+Hook* g_hook = nullptr;
+
+void run_hook(const char* entry_point) {
+  if (g_hook) g_hook(entry_point);
+}
 
 template <class Value>
 Value field(const void* record, size_t offset) {
@@ -69,7 +77,10 @@ void code_frame(Compressor& compressor, const void* frame) {
 
 }  // namespace
 
+ENTRY_POINT void StandInSetHook(Hook* hook) { g_hook = hook; }
+
 ENTRY_POINT void* CreateCompressor() {
+  run_hook("CreateCompressor");
 #ifdef STAND_IN_barren
   return nullptr;
 #endif
@@ -78,11 +89,13 @@ ENTRY_POINT void* CreateCompressor() {
 }
 
 ENTRY_POINT void DeleteCompressor(void* compressor) {
+  run_hook("DeleteCompressor");
   --g_compressors;
   delete static_cast<Compressor*>(compressor);
 }
 
 ENTRY_POINT void* AC3CoreEntry(char* result, void* handle, const void* parameters) {
+  run_hook("AC3CoreEntry");
   Compressor& compressor = *static_cast<Compressor*>(handle);
   const auto command = field<uint32_t>(parameters, 0);
   const auto frame = field<const void*>(parameters, 4);

@@ -106,12 +106,13 @@ TEST_P(EitherMode, PictureBeyondThePayloadIsReportedAndLeavesNoGap) {
 }
 
 TEST_P(EitherMode, AudioRecordsCountFromOneAndMayFillTheirCapacity) {
-  ASSERT_TRUE(begin_audio_record(delivery, writer) && deliver_audio_frames(delivery, writer, 5));
+  ASSERT_TRUE(begin_audio_records(delivery, writer, 1) &&
+              deliver_audio_frames(delivery, writer, 5));
   EXPECT_EQ(get_audio_num(delivery), 0u);
 
   const Bytes largest = patterned_bytes(audio_record_capacity(delivery), 3);
   for (const int64_t clock : {-5, 77}) {
-    ASSERT_TRUE(begin_audio_record(delivery, writer));
+    ASSERT_TRUE(begin_audio_records(delivery, writer, 1));
     write(largest);
     ASSERT_TRUE(deliver_audio_frames(delivery, writer, clock));
   }

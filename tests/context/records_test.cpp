@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <string_view>
 #include <thread>
 
+#include "platform/module.h"
 #include "stream/stream_kind.h"
 #include "support/host.h"
 #include "support/sound.h"
@@ -70,6 +73,73 @@ class RecordHost : public Host {
   }
 
   std::vector<Record> take_all(uint32_t stream) const { return take(stream, produced(stream)); }
+};
+
+// Runs `action` on a thread of its own, and returns once that sleeps in the kernel, as it does
+// while it waits for a lock or for room, or once it has ended. Elsewhere than on Linux it gives the
+// thread a moment.
+class SleepingThread {
+ public:
+  explicit SleepingThread(std::function<void()> action)
+      : thread_([this, action] {
+#ifdef __linux__
+          task_ = gettid();
+#endif
+          action();
+        }) {
+#ifdef __linux__
+    while (task_ == 0) std::this_thread::yield();
+    while (state() == 'R') std::this_thread::yield();
+#else
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+#endif
+  }
+
+  ~SleepingThread() { thread_.join(); }
+
+ private:
+#ifdef __linux__
+  // R while it runs; nothing once it has ended.
+  char state() const {
+    std::ifstream stat("/proc/self/task/" + std::to_string(task_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    return name_end == line.npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+  }
+
+  std::atomic<pid_t> task_ = 0;
+#endif
+  std::thread thread_;
+};
+
+// Has the stand-in for the AC-3 library, which the library loads from the same file, run `action`
+// first at each entry point that makes or uses a compressor, on the caller's thread.
+class Ac3Hook {
+ public:
+  explicit Ac3Hook(std::function<void(std::string_view entry_point)> action) {
+    action_ = std::move(action);
+    set_hook(run);
+  }
+  ~Ac3Hook() { set_hook(nullptr); }
+
+ private:
+  using Hook = void(const char*);
+
+  static void run(const char* entry_point) { action_(entry_point); }
+
+  void set_hook(Hook* hook) const {
+    const auto set = reinterpret_cast<void (*)(Hook*)>(library_.find("StandInSetHook"));
+    ASSERT_TRUE(set);
+    set(hook);
+  }
+
+#ifdef _WIN32
+  const Module library_ = Module::load_by_search("MivuAC3Encoder");
+#else
+  const Module library_ = Module::load_from(STAND_IN_DIRECTORY, "MivuAC3Encoder");
+#endif
+  static inline std::function<void(std::string_view)> action_;
 };
 
 // The test fails if a number is missing.
@@ -369,6 +439,30 @@ TEST(Records, PictureThatIsBeingTakenOutlivesItsStream) {
   }
 }
 
+// The open is held as it reads its settings, after the old stream has gone.
+TEST(Records, StopThatWaitsForAnOpenEndsTheWaitsOfTheNewStream) {
+  RecordHost host(MIVU_ENCODER_RINGS, 200);
+  ASSERT_TRUE(host.open(true, false));
+  PageTrap settings(sizeof host.settings, &host.settings);
+  const StreamSelection streams =
+      stream_selection(true, false, (host.directory / "out.mpg").u16string());
+  std::thread opening([&] {
+    EXPECT_TRUE(MivuOpenEncoder(host.handle, &streams,
+                                reinterpret_cast<const OpenSettings*>(settings.data())));
+  });
+  settings.wait_for_catch();
+  {
+    const SleepingThread stop([&] { EXPECT_TRUE(MivuStopTranscode(host.handle)); });
+    settings.release();
+    opening.join();
+  }
+  auto feeding = std::async(std::launch::async, [&] { return host.push_clip(110); });
+  const bool waited = feeding.wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
+  EXPECT_FALSE(waited) << "the compress call waits for the host";
+  if (waited) MivuDeleteMPEGContext(host.handle);
+  EXPECT_FALSE(feeding.get());
+}
+
 TEST(Records, StopLosesNoFrameWhileAPictureIsBeingTaken) {
   RecordHost host(MIVU_ENCODER_RINGS, 200);
   ASSERT_TRUE(host.open(true, false) && host.push_clip(1));
@@ -441,23 +535,104 @@ TEST(Records, LongAudioPushIsSplitAndEachRecordHasTheStampOfItsLastFrame) {
   }
 }
 
-TEST(Records, LongAudioPushThatFailsTakesNothingOrFailsTheStream) {
+TEST(Records, LongAudioPushTakesAllOrNothing) {
+  constexpr size_t kFramesARecord = 144;  // of 1728 bytes at 384 kbit/s and 32 kHz
   const Bytes pcm(220 * kPcmFrameBytes);  // two records
-  for (const int free_blocks : {0, 1}) {
+  const Bytes beyond_the_ring((100 * kFramesARecord + 1) * kPcmFrameBytes);
+  for (const uint32_t free_blocks : {0, 1}) {
     RecordHost host(MIVU_ENCODER_RINGS, 200);
     host.settings.audio_bitrate_index = MIVU_AUDIO_384_KBPS;
+    host.settings.audio_sample_rate = 32000;
     ASSERT_TRUE(host.open(true, true) && MivuStopTranscode(host.handle));
     ASSERT_TRUE(host.push_packets(100 - free_blocks));
     EXPECT_FALSE(host.push_pcm(pcm));
-    host.take(MIVU_WANT_AUDIO, 100);
+    EXPECT_EQ(host.produced(MIVU_WANT_AUDIO), 100 - free_blocks);
 
-    const bool untouched = free_blocks == 0;
-    EXPECT_EQ(host.push_pcm(pcm), untouched);
-    EXPECT_EQ(host.push_clip(1), untouched);
-    const size_t records = host.produced(MIVU_WANT_AUDIO) - 100;
-    EXPECT_EQ(join(host.take(MIVU_WANT_AUDIO, records), 101).size(), untouched ? 220 * 1152u : 0);
-    EXPECT_EQ(host.finish(), untouched);
+    host.take_all(MIVU_WANT_AUDIO);
+    EXPECT_FALSE(host.push_pcm(beyond_the_ring));
+    ASSERT_TRUE(host.push_pcm(pcm) && host.push_clip(1));
+    EXPECT_EQ(join(host.take(MIVU_WANT_AUDIO, 2), 101 - free_blocks).size(), 220 * 1728u);
+    EXPECT_TRUE(host.finish());
   }
+}
+
+TEST(Records, EndingTheWaitOfALongAudioPushFailsNoStream) {
+  const Bytes pcm(220 * kPcmFrameBytes);  // two records
+  for (const auto end : {MivuFinishAudio, MivuStopTranscode}) {
+    RecordHost host(MIVU_ENCODER_RINGS, 200);
+    host.settings.audio_bitrate_index = MIVU_AUDIO_384_KBPS;
+    ASSERT_TRUE(host.open(true, true) && host.push_clip(2));
+    for (int frame = 0; frame < 99; ++frame) {
+      ASSERT_TRUE(host.push_pcm(std::span(pcm).first(kPcmFrameBytes)));
+    }
+    {
+      const SleepingThread producer([&] { EXPECT_FALSE(host.push_pcm(pcm)); });
+      EXPECT_TRUE(end(host.handle));
+    }
+    EXPECT_EQ(host.take(MIVU_WANT_AUDIO, 99).back().number, 99u);
+    EXPECT_EQ(host.push_clip(1), end == MivuFinishAudio);
+    EXPECT_TRUE(MivuStopTranscode(host.handle));
+    const size_t pictures = end == MivuFinishAudio ? 3 : 2;
+    EXPECT_EQ(host.produced(MIVU_WANT_VIDEO), pictures);
+    join(host.take(MIVU_WANT_VIDEO, pictures), 0);
+    EXPECT_TRUE(host.finish());
+  }
+}
+
+// A message box runs the host's window procedures and timers on the thread that shows it, and the
+// AC-3 library runs its own code. Neither may have a call wait for the one that it is made from.
+TEST(Calls, FromWithinAnotherCallOnTheSameThreadAreRefusedOrServed) {
+  const ScopedVariable codec_path("MIVU_CODEC_PATH", STAND_IN_DIRECTORY);
+  const Host other;
+  RecordHost host(MIVU_ENCODER_RINGS, 200);
+  ASSERT_TRUE(MivuSetAudioFormat(host.handle, MIVU_AUDIO_FORMAT_AC3));
+  std::vector<std::string> entry_points;
+  const Ac3Hook hook([&](std::string_view entry_point) {
+    entry_points.emplace_back(entry_point);
+    const uint8_t pcm[4] = {};
+    MplexBuffer packs = {};
+    uint32_t count = 0;
+    EXPECT_FALSE(MivuSetEncoderMode(host.handle, MIVU_ENCODER_RINGS));
+    EXPECT_FALSE(MivuSetLPCMPTS(host.handle, 0, 0));
+    EXPECT_FALSE(MivuCompressAudioLPCM(host.handle, 0, pcm, sizeof pcm));
+    EXPECT_FALSE(MivuStopTranscode(host.handle));
+    EXPECT_FALSE(MivuFinishEncoder(host.handle));
+    EXPECT_FALSE(MivuDoMplex(host.handle, &packs));
+    EXPECT_FALSE(MivuSourceRequirement(host.handle));
+
+    EXPECT_TRUE(MivuSetInputMode(host.handle, MIVU_STOP_DELIVERS_FRAMES));
+    EXPECT_TRUE(MivuGetAudioNum(host.handle, &count, 1) &&
+                MivuGetVideoLeftNum(host.handle, &count));
+    EXPECT_TRUE(MivuSetEncoderMode(other.handle, MIVU_ENCODER_RINGS));
+  });
+  ASSERT_TRUE(host.open(true, true));
+  const int16_t samples[MIVU_AC3_INPUT_SIZE / 2] = {3};  // words that the frame claims
+  ASSERT_TRUE(MivuCompressAudioAC3(host.handle, 0, samples, 0));
+  EXPECT_EQ(host.take(MIVU_WANT_AUDIO, 1)[0].type, MIVU_RECORD_AC3);
+  EXPECT_THAT(entry_points, ElementsAre("CreateCompressor", "AC3CoreEntry", "AC3CoreEntry"));
+}
+
+// The context is held in the midst of its destruction.
+TEST(Calls, OnOneContextDoNotWaitForTheDeletionOfAnother) {
+  const ScopedVariable codec_path("MIVU_CODEC_PATH", STAND_IN_DIRECTORY);
+  const Host other;
+  RecordHost host(MIVU_ENCODER_QUEUES, 1);
+  ASSERT_TRUE(MivuSetAudioFormat(host.handle, MIVU_AUDIO_FORMAT_AC3) && host.open(true, true));
+  std::atomic<bool> deleting = false;
+  std::promise<void> release;
+  const Ac3Hook hook([&, released = release.get_future().share()](std::string_view entry_point) {
+    if (entry_point != "DeleteCompressor") return;
+    deleting = true;
+    released.wait();
+  });
+  std::thread deletion([&] { EXPECT_TRUE(MivuDeleteMPEGContext(host.handle)); });
+  while (!deleting) std::this_thread::yield();
+  auto call = std::async(std::launch::async,
+                         [&] { return MivuSetInputMode(other.handle, MIVU_STOP_DELIVERS_FRAMES); });
+  EXPECT_EQ(call.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  release.set_value();
+  deletion.join();
+  EXPECT_TRUE(call.get());
 }
 
 TEST(Records, LpcmStampOutlastsAnOpenUnlessTheOldStreamUsedIt) {

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "support/guarded_buffer.h"
@@ -13,7 +14,8 @@ namespace mivu {
 // not on Windows.
 class PageTrap {
  public:
-  explicit PageTrap(size_t size) : buffer_(size, Guard::kBefore) {
+  explicit PageTrap(size_t size, const void* contents = nullptr) : buffer_(size, Guard::kBefore) {
+    if (contents) std::memcpy(data(), contents, size);
     caught_ = released_ = false;
     struct sigaction action = {};
     action.sa_handler = hold;
