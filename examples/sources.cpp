@@ -173,18 +173,30 @@ VideoSource open_y4m(const std::string& name) {
 }
 
 AudioSource open_wav(const std::string& name) {
+  // The data length of a WAV written as a stream: the samples go on to the end of the input.
+  constexpr uint32_t kToTheEnd = 0xFFFFFFFF;
+  constexpr size_t kAudioFrame = 1152;  // samples of each channel
   const Input input(name);
   AudioSource audio;
-  size_t left = read_wav_header(input, audio) / sizeof(int16_t);
+  const uint32_t bytes = read_wav_header(input, audio);
+  const bool to_the_end = bytes == kToTheEnd;
+  size_t left = to_the_end ? SIZE_MAX : bytes / sizeof(int16_t);
   input.require(audio.channels == 1 || audio.channels == 2, "must be mono or stereo");
   input.require(
       audio.sample_rate == 32000 || audio.sample_rate == 44100 || audio.sample_rate == 48000,
       "must have 32000, 44100 or 48000 samples a second");
-  input.require(left / audio.channels >= 1152, "is shorter than one audio frame");
-  audio.read = [input, left, channels = audio.channels](size_t length) mutable {
+  const std::string too_short = "is shorter than one audio frame";
+  input.require(left / audio.channels >= kAudioFrame, too_short);
+  audio.read = [input, left, to_the_end, too_short, taken = size_t{0},
+                channels = audio.channels](size_t length) mutable {
     std::vector<int16_t> samples(std::min(length * channels, left));
-    if (left > 0) input.read(samples.data(), samples.size() * sizeof(int16_t));
+    const size_t wanted = samples.size() * sizeof(int16_t);
+    const size_t got = input.read_some(samples.data(), wanted);
+    input.require(got == wanted || to_the_end, "ends too early");
+    if (got < wanted) samples.resize(got / (sizeof(int16_t) * channels) * channels);
     left -= samples.size();
+    taken += samples.size();
+    input.require(!samples.empty() || taken / channels >= kAudioFrame, too_short);
     return samples;
   };
   return audio;

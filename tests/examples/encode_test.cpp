@@ -49,6 +49,14 @@ class Example : public testing::Test {
            word(0) + "data" + word(pcm.size()) + std::string(pcm.begin(), pcm.end());
   }
 
+  // As a writer that streams it leaves it, with lengths that mean "to the end".
+  static std::string unstated(std::string wav) {
+    const std::string to_the_end(4, '\xFF');
+    wav.replace(4, 4, to_the_end);
+    wav.replace(wav.find("data") + 4, 4, to_the_end);
+    return wav;
+  }
+
   const ScratchDirectory directory;
 };
 
@@ -71,10 +79,13 @@ TEST_F(Example, EncodesEitherStreamAlone) {
   const Bytes pcm = make_sound(2, 20 * 1152);
   write("in.y4m", y4m(3));
   write("in.wav", wav(pcm));
+  write("piped.wav", unstated(wav(pcm)));
   ASSERT_THAT(run("-o video.m2v in.y4m"), HasSubstr("status 0"));
   ASSERT_THAT(run("-o audio.mp2 -a 384 in.wav"), HasSubstr("status 0"));
+  ASSERT_THAT(run("-o piped.mp2 -a 384 piped.wav"), HasSubstr("status 0"));
   EXPECT_EQ(decode_video(read_file(directory / "video.m2v")).size(), 3u);
   EXPECT_GT(sound_snr(pcm, decode_audio(read_file(directory / "audio.mp2")), 2), 15);
+  EXPECT_EQ(read_file(directory / "piped.mp2"), read_file(directory / "audio.mp2"));
 }
 
 TEST_F(Example, HelpsOrWarnsAndSucceeds) {
@@ -111,6 +122,7 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
   write("cut.wav", sound.substr(0, sound.size() - 4));
   write("empty.wav", wav({}));
   write("short.wav", wav(make_sound(2, 1151)));
+  write("short-piped.wav", unstated(wav(make_sound(2, 1151))));
   write("float.wav", wav(make_sound(2, 1152), 48000, 16, 3));
   write("text.wav", "no sound at all");
   write("deep.wav", wav({}, 48000, 24));
@@ -126,6 +138,7 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
       {"cut.wav", "ends too early"},
       {"good.y4m empty.wav", "shorter than one audio frame"},
       {"short.wav", "shorter than one audio frame"},
+      {"short-piped.wav", "shorter than one audio frame"},
       {"float.wav", "PCM"},
       {"text.wav", "not a WAV file"},
       {"deep.wav", "16-bit"},
