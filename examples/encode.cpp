@@ -185,7 +185,11 @@ void describe_audio(OpenSettings& settings, const Job& job) {
 
 class Encoder {
  public:
-  ~Encoder() { MivuDeleteMPEGContext(handle_); }
+  // Finishes a stream that a failure left, so that what was read makes a whole one.
+  ~Encoder() {
+    if (unfinished_) MivuFinishEncoder(handle_);
+    MivuDeleteMPEGContext(handle_);
+  }
 
   void open(const Job& job) {
     OpenSettings settings = {.size = sizeof settings};
@@ -199,6 +203,7 @@ class Encoder {
     if (job.video && !bare) MivuSetEncoderModeEx(handle_, MIVU_EX_FORCE_MULTIPLEX);
     require(MivuOpenEncoder(handle_, &streams, &settings),
             "the encoder cannot be opened for " + job.output.string());
+    unfinished_ = true;
   }
 
   // These two take one piece of their source, and end their stream when there is none.
@@ -222,7 +227,10 @@ class Encoder {
     return true;
   }
 
-  void finish() { end(MivuFinishEncoder); }
+  void finish() {
+    unfinished_ = false;
+    end(MivuFinishEncoder);
+  }
 
   double seconds() const { return std::max(video_seconds, audio_seconds); }
 
@@ -239,6 +247,7 @@ class Encoder {
   const MivuHandle handle_ = MivuCreateMPEGContext();
   std::string write_failed_;
   std::vector<uint8_t> frame_;
+  bool unfinished_ = false;
 };
 
 void run(const Job& job) {

@@ -160,5 +160,24 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
   }
 }
 
+TEST_F(Example, EndsTheOutputWhenAnInputEndsEarly) {
+  const std::string sound = wav(make_sound(2, 48000));
+  write("good.y4m", y4m(10));
+  write("cut.y4m", y4m(10).substr(0, y4m(10).size() - 100));
+  write("good.wav", sound);
+  write("cut.wav", sound.substr(0, sound.size() / 2));
+  const std::tuple<const char*, const char*, size_t> cases[] = {
+      {"cut.y4m", "cut.y4m: ends too early", 9},
+      {"cut.y4m good.wav", "cut.y4m: ends too early", 9},
+      {"good.y4m cut.wav", "cut.wav: ends too early", 10}};
+  for (const auto& [arguments, complaint, frames] : cases) {
+    EXPECT_THAT(run(arguments), testing::AllOf(HasSubstr(complaint), HasSubstr("status 1")));
+    const Bytes stream = read_file(directory / "out.mpg");
+    const Bytes end_code(stream.end() - std::min<size_t>(stream.size(), 4), stream.end());
+    EXPECT_EQ(end_code, (Bytes{0, 0, 1, 0xB9})) << arguments;
+    EXPECT_EQ(decode_program_video(stream).size(), frames) << arguments;
+  }
+}
+
 }  // namespace
 }  // namespace mivu
