@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,14 +32,16 @@ struct Kind {
   int usual_kbps;
   int pal_width;
   int pal_height;
-  int room_kbps = 0;  // on a CD, for video and audio together
+  int room_kbps = 0;                       // on a CD, for video and audio together
+  std::array<double, 3> frame_rates = {};  // that a disc plays; none for any
 };
 
-constexpr Kind kKinds[] = {{"mpeg1", MIVU_KIND_MPEG1, 1500, 352, 288},
-                           {"vcd", MIVU_KIND_VIDEO_CD, 1150, 352, 288, 1150 + 224},
-                           {"mpeg2", MIVU_KIND_MPEG2, 5000, 720, 576},
-                           {"svcd", MIVU_KIND_SVCD, 2400, 480, 576, 2700},
-                           {"dvd", MIVU_KIND_DVD, 6000, 720, 576}};
+constexpr Kind kKinds[] = {
+    {"mpeg1", MIVU_KIND_MPEG1, 1500, 352, 288},
+    {"vcd", MIVU_KIND_VIDEO_CD, 1150, 352, 288, 1150 + 224, {23.976, 25, 29.97}},
+    {"mpeg2", MIVU_KIND_MPEG2, 5000, 720, 576},
+    {"svcd", MIVU_KIND_SVCD, 2400, 480, 576, 2700, {25, 29.97}},
+    {"dvd", MIVU_KIND_DVD, 6000, 720, 576, 0, {25, 29.97}}};
 
 struct Job {
   Kind kind = kKinds[MIVU_KIND_MPEG2];
@@ -109,10 +112,13 @@ Job parse_arguments(const std::vector<std::string>& arguments) {
   return job;
 }
 
+// Near enough for 30000/1001 to be 29.97.
+bool is_about(double value, double known) { return std::abs(known - value) < 0.01; }
+
 // The codes of both tables count from 1.
 int code_of(double value, std::initializer_list<double> table, const std::string& complaint) {
   const auto entry = std::find_if(table.begin(), table.end(),
-                                  [&](double known) { return std::abs(known - value) < 0.01; });
+                                  [&](double known) { return is_about(value, known); });
   require(entry != table.end(), complaint);
   return static_cast<int>(entry - table.begin()) + 1;
 }
@@ -140,13 +146,25 @@ void check_disc_rates(const Job& job, int video_kbps) {
           job.kind.name + (" has room for " + std::to_string(room)) + " kbit/s of video and audio");
 }
 
+// The library would code other rates too, for a disc that does not play them.
+void check_disc_frame_rate(const Job& job) {
+  const auto& rates = job.kind.frame_rates;
+  const auto count = std::ranges::count_if(rates, [](double rate) { return rate > 0; });
+  std::ostringstream listed;
+  for (int i = 0; i < count; ++i) {
+    listed << (i == 0 ? "" : i + 1 < count ? ", " : " or ") << rates[i];
+  }
+  const auto plays = [&](double rate) { return is_about(job.video->frame_rate, rate); };
+  require(count == 0 || std::ranges::any_of(rates, plays),
+          job.kind.name + (" needs " + listed.str()) + " frames a second");
+}
+
 void describe_video(OpenSettings& settings, const Job& job) {
   const VideoSource& video = *job.video;
   settings.frame_rate_code = code_of(video.frame_rate, {23.976, 24, 25, 29.97, 30, 50, 59.94, 60},
                                      "MPEG does not have the video's frame rate");
+  check_disc_frame_rate(job);
   const bool pal = settings.frame_rate_code == MIVU_FPS_25;
-  require(job.kind.code != MIVU_KIND_SVCD || pal || settings.frame_rate_code == MIVU_FPS_29_97,
-          "svcd needs 25 or 29.97 frames a second");
   const bool large = video.width > 720 || video.height > 576 || video.frame_rate > 30;
   settings.stream_kind = job.kind.code;
   settings.input_format = MIVU_INPUT_YV12;

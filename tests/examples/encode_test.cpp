@@ -92,12 +92,16 @@ TEST_F(Example, HelpsOrWarnsAndSucceeds) {
   const Bytes pcm = make_sound(2, 1152);
   write("small.y4m", y4m(1));
   write("sif.y4m", "YUV4MPEG2 W352 H288 F25:1\nFRAME\n" + std::string(352 * 288 * 3 / 2, 'x'));
+  write("ntsc-film.y4m", y4m(1, "F24000:1001"));
+  write("ntsc.y4m", y4m(1, "F30000:1001"));
   write("cd.wav", wav(pcm, 44100));
   write("extensible.wav", wav(pcm, 48000, 16, 1));
   const std::pair<const char*, std::string> cases[] = {
       {"nowhere.y4m --help -k", "usage:"},
       {"-k vcd small.y4m", "warning: vcd is 352 by 288"},
       {"-k dvd small.y4m", "warning: dvd is 720 by 576"},
+      {"-k dvd ntsc.y4m", "warning: dvd is 720 by 480"},
+      {"-k vcd ntsc-film.y4m", "warning: vcd is 352 by 240"},
       {"-k dvd sif.y4m cd.wav", "warning: dvd has 48000"},
       {"-k dvd sif.y4m extensible.wav", "out.mpg: 1 frames"},
       {"-k vcd -b 1118 -a 256 sif.y4m cd.wav", "out.mpg: 1 frames"},
@@ -118,6 +122,7 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
   write("colours.y4m", y4m(1, "F25:1 C444"));
   write("film.y4m", y4m(1, "F24:1"));
   write("slow.y4m", y4m(1, "F15:1"));
+  write("fast.y4m", y4m(1, "F50:1"));
   write("good.wav", sound);
   write("cut.wav", sound.substr(0, sound.size() - 4));
   write("empty.wav", wav({}));
@@ -147,7 +152,10 @@ TEST_F(Example, SaysWhatIsWrongAndFails) {
       {"-b 5x", "bad bit rate"},
       {"-a 100", "Layer II"},
       {"-o", "needs a value"},
-      {"-k svcd film.y4m", "25 or 29.97"},
+      {"-k svcd film.y4m", "svcd needs 25 or 29.97 frames a second"},
+      {"-k dvd film.y4m", "dvd needs 25 or 29.97 frames a second"},
+      {"-k dvd fast.y4m", "dvd needs 25 or 29.97 frames a second"},
+      {"-k vcd fast.y4m", "vcd needs 23.976, 25 or 29.97 frames a second"},
       {"-k vcd -b 1099", "1100 to 1150"},
       {"-k vcd -b 1151 good.y4m", "1100 to 1150"},
       {"-k vcd -a 256", "room for 1374"},
