@@ -18,10 +18,12 @@ class Module {
   }
   ~Module();
 
-  // Nothing is loaded from an empty directory name.
+  // Nothing is loaded from an empty directory name. On Windows the library's imports come from
+  // its own directory and the system's, or where the system cannot keep to those, from them first.
   static Module load_from(const NativePath& directory, std::string_view stem);
 
-  // By the system's own search, but never from the current directory.
+  // By the system's own search, but never from the current directory, nor on Windows from PATH.
+  // There nothing is found where the system has no search that leaves those out.
   static Module load_by_search(std::string_view stem);
 
   explicit operator bool() const { return handle_ != nullptr; }

@@ -48,10 +48,37 @@ TEST(Module, NeverLoadsFromTheCurrentDirectory) {
 }
 
 #ifdef _WIN32
-TEST(Module, IsFoundOnThePathAndUnloadedWithItsOwner) {
+TEST(Module, IsFoundLoadedOrBesideTheProgramButNotOnThePathAndUnloadedWithItsOwner) {
   const ScopedVariable path("PATH", ("c:\\missing;" + plugin_directory().string()).c_str());
-  EXPECT_TRUE(Module::load_by_search("Plugin"));
+  EXPECT_FALSE(Module::load_by_search("Plugin"));
+  {
+    const Module loaded = Module::load_from(plugin_directory().native(), "Plugin");
+    EXPECT_TRUE(Module::load_by_search("Plugin"));
+  }
   EXPECT_FALSE(GetModuleHandleW(L"Plugin.dll"));
+  EXPECT_TRUE(Module::load_by_search("ProgramPlugin"));
+  EXPECT_FALSE(GetModuleHandleW(L"ProgramPlugin.dll"));
+}
+
+TEST(Module, TakesItsImportsFromItsOwnDirectoryAndNotFromWhereTheyArePlanted) {
+  const fs::path previous = fs::current_path();
+  const fs::path planted = fs::path(own_module_directory()) / "planted";
+  const struct {
+    const char* place;
+    fs::path current_directory;
+    std::string path;
+  } cases[] = {{"current directory", planted, "c:\\missing"},
+               {"PATH", previous, "c:\\missing;" + planted.string()}};
+  for (const auto& [place, current_directory, path] : cases) {
+    SCOPED_TRACE(place);
+    fs::current_path(current_directory);
+    const ScopedVariable path_variable("PATH", path.c_str());
+    EXPECT_FALSE(Module::load_by_search("PluginImport"));
+    const Module plugin = Module::load_from(plugin_directory().native(), "ImportingPlugin");
+    const auto answer = reinterpret_cast<int (*)()>(plugin.find("importing_plugin_answer"));
+    EXPECT_EQ(answer ? answer() : 0, 7);
+  }
+  fs::current_path(previous);
 }
 
 // Stands in for HKEY_LOCAL_MACHINE, in this process alone. The key is the process's own too, since

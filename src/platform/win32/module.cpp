@@ -2,9 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "platform/win32/text.h"
 
 namespace mivu {
@@ -38,18 +35,12 @@ bool is_absolute(std::wstring_view path) {
   return path.starts_with(L"\\\\") || path.find(L":\\") == 1 || path.find(L":/") == 1;
 }
 
-// The places where LoadLibrary looks for a bare name, less the current directory. No flag of
-// LoadLibraryEx gives that search.
-std::vector<NativePath> search_directories() {
-  std::vector<NativePath> directories = {directory_of(nullptr), ask_for_path(GetSystemDirectoryW),
-                                         ask_for_path(GetWindowsDirectoryW)};
-  const NativePath path = environment_variable(L"PATH");
-  for (size_t begin = 0; begin < path.size();) {
-    const size_t end = std::min(path.find(L';', begin), path.size());
-    directories.push_back(path.substr(begin, end - begin));
-    begin = end + 1;
-  }
-  return directories;
+// Vista, and 7 without its update KB2533623, know no LOAD_LIBRARY_SEARCH_ flag, and lack this
+// function too.
+bool has_search_flags() {
+  static const bool known =
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "AddDllDirectory") != nullptr;
+  return known;
 }
 
 NativePath file_name(std::string_view stem) { return to_wide(stem) + L".dll"; }
@@ -78,17 +69,18 @@ Module::~Module() {
 Module Module::load_from(const NativePath& directory, std::string_view stem) {
   // Any other name would be taken from the current directory.
   if (!is_absolute(directory)) return {};
-  return Module(LoadLibraryW(join_path(directory, file_name(stem)).c_str()));
+  // The library's imports come from beside it and from the system; without the flags they come
+  // from there first.
+  const DWORD search = has_search_flags()
+                           ? LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+                           : LOAD_WITH_ALTERED_SEARCH_PATH;
+  return Module(LoadLibraryExW(join_path(directory, file_name(stem)).c_str(), nullptr, search));
 }
 
 Module Module::load_by_search(std::string_view stem) {
-  if (HMODULE loaded; GetModuleHandleExW(0, file_name(stem).c_str(), &loaded)) {
-    return Module(loaded);
-  }
-  for (const NativePath& directory : search_directories()) {
-    if (Module module = load_from(directory, stem)) return module;
-  }
-  return {};
+  // Any other search of a bare name takes in the current directory and PATH.
+  if (!has_search_flags()) return {};
+  return Module(LoadLibraryExW(file_name(stem).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
 }
 
 void* Module::find(const char* name) const {
