@@ -144,7 +144,18 @@ enum { MIVU_STOP_KEEPS_FRAMES = 0, MIVU_STOP_DELIVERS_FRAMES = 1 };
 /* Batches of 10 records, no smoothing of their DTS, and the host's aspect code for VideoCD. */
 #define MIVU_EX_LIVE 0x80000000u
 
-/* MivuSetAudioFormat. AC3 makes the open load the external AC-3 library. */
+/*
+ * MivuSetAudioFormat. AC3 makes the open load the external AC-3 library, MivuAC3Encoder.dll on
+ * Windows and libMivuAC3Encoder.so elsewhere. It is looked for in three places in turn:
+ *   1. beside this library
+ *   2. on Windows the system's safe default folders: the program's folder and the system folder,
+ *      neither the current folder nor PATH (a Windows without that search, Vista or 7 without
+ *      update KB2533623, skips this place); elsewhere the dynamic loader's own search
+ *   3. the folder that the installation's registry value "Codec Path" names on Windows, and
+ *      MIVU_CODEC_PATH elsewhere; both are read once in a process
+ * On Windows the AC-3 library's own imports come from its folder and the system's, and where
+ * Windows lacks that search, from those first.
+ */
 enum { MIVU_AUDIO_FORMAT_LAYER2 = 1, MIVU_AUDIO_FORMAT_AC3 = 3 };
 
 /*
