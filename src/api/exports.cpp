@@ -14,33 +14,15 @@ using namespace mivu;
 
 namespace {
 
-// A call on this thread, which may have made another from within: a message box runs the host's
-// window procedures and timers, and the AC-3 library runs code of its own.
-class CallOnThread {
- public:
-  explicit CallOnThread(const MPEGContext& context) : context_(&context), outer_(innermost_) {
-    innermost_ = this;
-  }
-  ~CallOnThread() { innermost_ = outer_; }
-
-  static bool is_inside_call_on(const MPEGContext& context) {
-    for (const CallOnThread* call = innermost_; call; call = call->outer_) {
-      if (call->context_ == &context) return true;
-    }
-    return false;
-  }
-
- private:
-  const MPEGContext* const context_;
-  const CallOnThread* const outer_;
-  static thread_local const CallOnThread* innermost_;
-};
-
-thread_local const CallOnThread* CallOnThread::innermost_ = nullptr;
-
-// Whether a call from within another on the same context may run. One that takes a lock which the
-// outer call may hold is refused, since it would wait for its own thread.
+// Whether a call from within another on the same context and thread may run, as a message box's
+// loop runs the host's timers and the AC-3 library its own code. One that takes a lock which the
+// outer call holds is refused, since it would wait for its own thread.
 enum class Nesting { served, refused };
+
+bool is_within_a_locking_call(const MPEGContext& context) {
+  const std::thread::id self = std::this_thread::get_id();
+  return context.input_holder == self || context.mux_holder == self;
+}
 
 // Runs `operation` on the handle's context. An exception leaves the stream in no state to go on.
 int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_FAILURE,
@@ -48,8 +30,7 @@ int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_F
   const FloatingPointGuard guard;
   const auto context = registry_find(handle);
   if (!context) return failure;
-  if (nesting == Nesting::refused && CallOnThread::is_inside_call_on(*context)) return failure;
-  const CallOnThread call(*context);
+  if (nesting == Nesting::refused && is_within_a_locking_call(*context)) return failure;
   try {
     return operation(*context);
   } catch (const std::exception&) {
@@ -64,6 +45,7 @@ int32_t in_turn(MivuHandle handle, auto operation) noexcept {
   const auto take_turn = [&](MPEGContext& context) {
     std::unique_lock lock(context.input_lock);
     context.ending_served.wait(lock, [&] { return context.endings_waiting == 0; });
+    const LockHolder holder(context.input_holder);
     return operation(context);
   };
   return with_context(handle, take_turn, MIVU_FAILURE, Nesting::refused);
@@ -77,6 +59,7 @@ int32_t in_next_turn(MivuHandle handle, void (*end_wait)(FrameDelivery&),
     ++context.endings_waiting;
     interrupt_feeding(context, end_wait);
     const std::lock_guard lock(context.input_lock);
+    const LockHolder holder(context.input_holder);
     --context.endings_waiting;
     context.ending_served.notify_all();
     interrupt_feeding(context, end_wait);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "audio/audio_encoder.h"
 #include "context/ac3_library.h"
@@ -37,6 +38,10 @@ struct MPEGContext {
   std::mutex mux_lock;       // for `mux`, and against the release of the streams that it reads
   std::mutex delivery_lock;  // for the pointer `delivery`, which changes under the input lock too
 
+  // The threads that hold the first two, so that a call from within a call never waits for itself.
+  std::atomic<std::thread::id> input_holder;
+  std::atomic<std::thread::id> mux_holder;
+
   // Stops and finishes that want the input lock. The other calls give way to them.
   std::atomic<int> endings_waiting = 0;
   std::condition_variable ending_served;
@@ -55,6 +60,18 @@ struct MPEGContext {
   std::optional<VideoEncoder> video;  // engaged while the side is open, like the next
   std::optional<AudioEncoderState> audio;
   std::optional<MuxState> mux;
+};
+
+// Marks the calling thread as the holder of a lock that it has taken, while it lives.
+class LockHolder {
+ public:
+  explicit LockHolder(std::atomic<std::thread::id>& holder) : holder_(holder) {
+    holder_ = std::this_thread::get_id();
+  }
+  ~LockHolder() { holder_ = std::thread::id(); }
+
+ private:
+  std::atomic<std::thread::id>& holder_;
 };
 
 // The delivery or null, for a call without the input lock. It outlives its stream for that call.

@@ -14,6 +14,7 @@ bool PictureRouter::picture_coded(const CodedPicture& picture) {
 
 bool mux_step_locked(MPEGContext& context, MplexBuffer* host) {
   const std::lock_guard lock(context.mux_lock);
+  const LockHolder holder(context.mux_holder);
   if (host) host->packs_written = context.mux ? context.mux->packs_copied : 0;
   if (!context.mux || context.readiness == Readiness::failed) return false;
   const MuxResult result = mux_step(*context.mux, host);
