@@ -187,13 +187,16 @@ AudioSource open_wav(const std::string& name) {
       "must have 32000, 44100 or 48000 samples a second");
   const std::string too_short = "is shorter than one audio frame";
   input.require(left / audio.channels >= kAudioFrame, too_short);
-  audio.read = [input, left, to_the_end, too_short, taken = size_t{0},
+  // A cut is told at the next read, so that the samples before it are coded.
+  audio.read = [input, left, to_the_end, too_short, taken = size_t{0}, cut = false,
                 channels = audio.channels](size_t length) mutable {
+    input.require(!cut, "ends too early");
     std::vector<int16_t> samples(std::min(length * channels, left));
     const size_t wanted = samples.size() * sizeof(int16_t);
     const size_t got = input.read_some(samples.data(), wanted);
-    input.require(got == wanted || to_the_end, "ends too early");
     if (got < wanted) samples.resize(got / (sizeof(int16_t) * channels) * channels);
+    cut = got < wanted && !to_the_end;
+    input.require(!cut || !samples.empty(), "ends too early");
     left -= samples.size();
     taken += samples.size();
     input.require(!samples.empty() || taken / channels >= kAudioFrame, too_short);
