@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -32,6 +33,9 @@ using testing::IsEmpty;
 constexpr int64_t kFrameTicks = MIVU_TICKS_PER_SECOND / 25;
 constexpr int64_t kAudioFrameTicks = 648'000;
 constexpr size_t kPcmFrameBytes = 4 * 1152;
+
+// A call that has not returned by then waits for good.
+constexpr std::chrono::seconds kHangingCall{20};
 
 class RecordHost : public Host {
  public:
@@ -91,7 +95,8 @@ class SleepingThread {
     while (task_ == 0) std::this_thread::yield();
     while (state() == 'R') std::this_thread::yield();
 #else
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    constexpr std::chrono::milliseconds kMoment{100};
+    std::this_thread::sleep_for(kMoment);
 #endif
   }
 
@@ -457,7 +462,7 @@ TEST(Records, StopThatWaitsForAnOpenEndsTheWaitsOfTheNewStream) {
     opening.join();
   }
   auto feeding = std::async(std::launch::async, [&] { return host.push_clip(110); });
-  const bool waited = feeding.wait_for(std::chrono::seconds(20)) == std::future_status::timeout;
+  const bool waited = feeding.wait_for(kHangingCall) == std::future_status::timeout;
   EXPECT_FALSE(waited) << "the compress call waits for the host";
   if (waited) MivuDeleteMPEGContext(host.handle);
   EXPECT_FALSE(feeding.get());
@@ -629,7 +634,7 @@ TEST(Calls, OnOneContextDoNotWaitForTheDeletionOfAnother) {
   while (!deleting) std::this_thread::yield();
   auto call = std::async(std::launch::async,
                          [&] { return MivuSetInputMode(other.handle, MIVU_STOP_DELIVERS_FRAMES); });
-  EXPECT_EQ(call.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(call.wait_for(kHangingCall), std::future_status::ready);
   release.set_value();
   deletion.join();
   EXPECT_TRUE(call.get());

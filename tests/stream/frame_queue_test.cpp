@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -266,7 +267,8 @@ TEST(FrameQueue, SpillFileThatCanNeverBeOpenedIsCountedLost) {
     std::filesystem::permissions(directory / name, std::filesystem::perms::none);
   }
   take_direct_batches(*queue);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  constexpr std::chrono::seconds kPatience{20};  // a worker that takes longer keeps the files
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (queue->m_file.nqueue > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::yield();
   }
