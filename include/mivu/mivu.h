@@ -362,7 +362,8 @@ MIVU_API MivuHandle MIVU_CALL MivuCreateMPEGContext(void);
 
 /*
  * Releases a context in any state, with its threads and temporary files. Does not finish it. Calls
- * that are under way wait for the host no longer, and the release comes when the last returns.
+ * that are under way wait for the host no longer, those that wait for their turn fail, and the
+ * release comes when the last returns.
  */
 MIVU_API uint8_t MIVU_CALL MivuDeleteMPEGContext(MivuHandle handle);
 
@@ -475,11 +476,12 @@ MIVU_API int32_t MIVU_CALL MivuCompressVideoFrame(MivuHandle handle, const void*
  *
  * After a 0 either nothing was taken, or the stream has failed and refuses all data and the video
  * and Layer II stamps until the next open, so the same input may always be offered again. Nothing
- * is taken when a ring or queue lacks room for all of the call's records, or when the call tells
- * of records lost on disk. A ring waits for the room, until the stream's wait is ended; sound that
- * needs more than the ring's 100 records is refused at once. The stream fails when a write or
- * memory does, and with queues when the disk falls behind in the midst of sound for more than two
- * records, which hold four seconds or more. Up to two seconds of sound always make one record.
+ * is taken when a ring lacks room for all of the call's records, or a queue for the first two, or
+ * when the call tells of records lost on disk. A ring waits for the room, until the stream's wait
+ * is ended; sound that needs more than the ring's 100 records is refused at once. The stream fails
+ * when a write or memory does, and with queues when the disk falls behind in the midst of sound for
+ * more than two records, which hold four seconds or more. Up to two seconds of sound always make
+ * one record.
  */
 MIVU_API int32_t MIVU_CALL MivuCompressAudioFrame(MivuHandle handle, const AudioInput* input,
                                                   uint32_t unused);

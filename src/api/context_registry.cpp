@@ -56,6 +56,7 @@ bool registry_remove(MivuHandle handle) {
     const std::lock_guard lock(g_registry.lock);
     const auto node = find_node(handle);
     if (node == g_registry.nodes.end()) return false;
+    node->context->deleted = true;
     interrupt_feeding(*node->context, finish_delivery);
     context = std::move(node->context);
     g_registry.nodes.erase(node);

@@ -17,7 +17,7 @@ MivuHandle registry_add(std::unique_ptr<MPEGContext> context);
 // Null when the handle names no context.
 std::shared_ptr<MPEGContext> registry_find(MivuHandle handle);
 
-// Also ends the wait of the context's producer.
+// Also ends the wait of the context's producer, and refuses the calls that wait for a turn.
 bool registry_remove(MivuHandle handle);
 
 void registry_clear();

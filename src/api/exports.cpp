@@ -40,11 +40,13 @@ int32_t with_context(MivuHandle handle, auto operation, int32_t failure = MIVU_F
   }
 }
 
-// The same for the calls that take turns.
+// The same for the calls that take turns. A turn that comes after the deletion has nothing to do:
+// an open that was under way may have made a stream that nobody ends.
 int32_t in_turn(MivuHandle handle, auto operation) noexcept {
-  const auto take_turn = [&](MPEGContext& context) {
+  const auto take_turn = [&](MPEGContext& context) -> int32_t {
     std::unique_lock lock(context.input_lock);
     context.ending_served.wait(lock, [&] { return context.endings_waiting == 0; });
+    if (context.deleted) return MIVU_FAILURE;
     const LockHolder holder(context.input_holder);
     return operation(context);
   };
@@ -62,6 +64,7 @@ int32_t in_next_turn(MivuHandle handle, void (*end_wait)(FrameDelivery&),
     const LockHolder holder(context.input_holder);
     --context.endings_waiting;
     context.ending_served.notify_all();
+    if (context.deleted) return false;
     interrupt_feeding(context, end_wait);
     return ending(context);
   };

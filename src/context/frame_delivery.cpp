@@ -18,7 +18,10 @@ constexpr uint32_t kLiveRecordLimit = 10;
 // A picture always fits the reserve of a queue's buffer, whereas audio may have to begin a new one.
 constexpr uint32_t kMaxHeldFrames = 2;
 constexpr size_t kBuffersForFrame = 1 + kMaxHeldFrames;
-constexpr size_t buffers_for_audio(size_t records) { return 1 + records; }
+// Beyond what a queue can promise, a long push counts on the worker to keep up.
+constexpr size_t buffers_for_audio(size_t records) {
+  return std::min(1 + records, kMostPromisedBuffers);
+}
 constexpr uint32_t kSpareVideoBlocks = kMaxHeldFrames + 1;  // and the one that the host is copying
 
 RecordChannel make_channel(const DeliverySettings& settings, const QueueShape& shape,

@@ -46,6 +46,9 @@ struct MPEGContext {
   std::atomic<int> endings_waiting = 0;
   std::condition_variable ending_served;
 
+  // The handle is gone, and a call that takes a turn after that fails at once.
+  std::atomic<bool> deleted = false;
+
   HostModes modes;
   int64_t lpcm_pts = 0;                                   // may be set before the open
   PcmFormatRecord last_audio_format = pcm_format({}, 0);  // told while the audio side is closed

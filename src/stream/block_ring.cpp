@@ -63,9 +63,9 @@ RingBlock* block_ring_wait_for_free(BlockRing& ring) {
   return block;
 }
 
-bool block_ring_wait_for_room(BlockRing& ring, size_t count) {
+bool block_ring_wait_for_room(BlockRing& ring, size_t held, size_t count) {
   std::unique_lock lock(ring.lock);
-  if (count > ring.block_count) return false;
+  if (held + count > ring.block_count) return false;
   ring.producer_event.wait(lock,
                            [&] { return has_room(ring, count) || ring.aborted || ring.finishing; });
   return has_room(ring, count);

@@ -42,9 +42,10 @@ struct BlockRing {
 [[nodiscard]] RingBlock* block_ring_take_spare(BlockRing& ring);
 [[nodiscard]] RingBlock* block_ring_wait_for_free(BlockRing& ring);
 
-// Waits until the producer can take that many blocks more, one after another, or until the ring is
-// aborted or finished. Fails at once for more than a ring holds.
-[[nodiscard]] bool block_ring_wait_for_room(BlockRing& ring, size_t count);
+// Waits until the producer, which is filling `held` blocks, can take `count` more, one after
+// another, or until the ring is aborted or finished. Fails at once when all of them are more than a
+// ring holds.
+[[nodiscard]] bool block_ring_wait_for_room(BlockRing& ring, size_t held, size_t count);
 
 void block_ring_hand_over(BlockRing& ring, RingBlock& block);
 

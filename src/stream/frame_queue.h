@@ -61,8 +61,10 @@ constexpr size_t largest_payload(const QueueShape& shape) {
   return shape.capacity - kRecordHeaderBytes - 1;
 }
 
-// Whether the producer can count on that many buffers, whatever the other threads do next. It can
-// be sure of three at most.
+// The most buffers that the producer can be sure of, whatever the other threads do next.
+inline constexpr size_t kMostPromisedBuffers = 3;
+
+// Whether the producer can count on that many buffers, whatever the other threads do next.
 [[nodiscard]] bool frame_queue_has_room(FrameQueue& queue, size_t buffers);
 
 // Fails, and drops the record, when no buffer can take it.

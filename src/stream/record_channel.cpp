@@ -41,8 +41,9 @@ std::span<uint8_t> channel_room(const RecordChannel& channel) {
 bool channel_admit(RecordChannel& channel, size_t blocks, size_t buffers) {
   if (take_loss_report(channel)) return false;
   if (channel.queue && !frame_queue_has_room(*channel.queue, buffers)) return false;
-  const size_t more_blocks = channel.queue ? 0 : blocks - (channel.current ? 1 : 0);
-  if (!block_ring_wait_for_room(channel.ring, more_blocks)) return false;
+  const size_t held = channel.current ? 1 : 0;
+  const size_t more_blocks = channel.queue ? 0 : blocks - held;
+  if (!block_ring_wait_for_room(channel.ring, held, more_blocks)) return false;
   if (!channel.current) channel.current = block_ring_take_free(channel.ring);
   return channel.current != nullptr;
 }

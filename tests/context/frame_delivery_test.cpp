@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <thread>
 
@@ -20,6 +23,9 @@ constexpr DeliverySettings kQueues = {.encoder_mode = MIVU_ENCODER_QUEUES, .reco
 constexpr int64_t kPeriod = 1'080'000;  // ticks
 constexpr int64_t kHostPeriod = 400'000;
 constexpr int64_t kLatest = std::numeric_limits<int64_t>::max();
+
+// A call that has not returned by then waits for good.
+constexpr std::chrono::seconds kHangingCall{20};
 
 // Plays the encoders' part.
 struct Producer {
@@ -58,6 +64,19 @@ struct Producer {
   FrameDelivery delivery;
   BitWriter writer;
 };
+
+// Takes the audio records as they come, as a host does on a thread of its own, until `done`, and
+// then those that are left.
+std::vector<Record> take_audio_until(FrameDelivery& delivery, const std::atomic<bool>& done) {
+  std::vector<Record> records;
+  const auto get = [&](FrameRecord& record) {
+    return get_frame_data(delivery, record) == MIVU_FRAME_DATA;
+  };
+  while (!done || records.size() < get_audio_num(delivery)) {
+    if (auto record = ask_for_record(MIVU_WANT_AUDIO, get)) records.push_back(std::move(*record));
+  }
+  return records;
+}
 
 class EitherMode : public testing::TestWithParam<DeliverySettings>, protected Producer {
  protected:
@@ -212,6 +231,62 @@ TEST(FrameDelivery, FinishingEndsAWaitThatNoStopCan) {
   while (get_video_num(producer.delivery) < 100) std::this_thread::yield();
   finish_delivery(producer.delivery);
   thread.join();
+}
+
+// The host takes every record, so that the ring waits for it alone. The audio of one push may fill
+// every block, the one that is kept for the next record included, and needs them all at once.
+TEST(FrameDelivery, RingTakesTheAudioOfAPushThatItCanHoldAndRefusesMoreAtOnce) {
+  Producer producer(kRings);
+  FrameDelivery& delivery = producer.delivery;
+  std::atomic<bool> done = false;
+  auto taken = std::async(std::launch::async, [&] { return take_audio_until(delivery, done); });
+  for (int packet = 0; packet < 50; ++packet) {
+    EXPECT_FALSE(begin_audio_packet(delivery).empty());
+    EXPECT_TRUE(deliver_audio_packet(delivery, MIVU_RECORD_AUDIO, Bytes(1), 0));
+  }
+  EXPECT_TRUE(begin_audio_records(delivery, producer.writer, 100));
+  for (int record = 0; record < 100; ++record) {
+    producer.write(Bytes{2});
+    EXPECT_TRUE(deliver_audio_frames(delivery, producer.writer, 0));
+  }
+
+  auto longer = std::async(std::launch::async,
+                           [&] { return begin_audio_records(delivery, producer.writer, 101); });
+  const bool waited = longer.wait_for(kHangingCall) == std::future_status::timeout;
+  EXPECT_FALSE(waited) << "the push waits for room that cannot come";
+  if (waited) abort_audio_delivery(delivery);
+  EXPECT_FALSE(longer.get());
+  done = true;
+  EXPECT_EQ(taken.get().size(), 150u);
+}
+
+// A queue can promise three buffers and is asked for no more, however many records the push makes.
+TEST(FrameDelivery, QueueTakesALongPushOfAudioWhenOfferedAgain) {
+  constexpr int kTries = 2000;
+  Producer producer({});
+  FrameDelivery& delivery = producer.delivery;
+  std::atomic<bool> done = false;
+  auto taken = std::async(std::launch::async, [&] { return take_audio_until(delivery, done); });
+  const Bytes largest = patterned_bytes(audio_record_capacity(delivery), 7);
+  size_t made = 0;
+  for (const size_t records : {16, 17, 40}) {
+    int tries = 0;
+    while (tries < kTries && !begin_audio_records(delivery, producer.writer, records)) ++tries;
+    EXPECT_LT(tries, kTries) << records << " records";
+    if (tries == kTries) break;
+    for (size_t record = 0; record < records; ++record) {
+      producer.write(largest);
+      EXPECT_TRUE(deliver_audio_frames(delivery, producer.writer, 0));
+    }
+    made += records;
+  }
+  EXPECT_TRUE(end_delivery_input(delivery));
+  done = true;
+  const std::vector<Record> records = taken.get();
+  ASSERT_EQ(records.size(), made);
+  for (uint32_t number = 1; number <= made; ++number) {
+    EXPECT_EQ(records[number - 1], (Record{MIVU_RECORD_AUDIO, number, 0, 0, largest}));
+  }
 }
 
 TEST(FrameDelivery, LiveBatchesHoldTenRecords) {

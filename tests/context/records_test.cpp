@@ -84,13 +84,15 @@ class RecordHost : public Host {
 // thread a moment.
 class SleepingThread {
  public:
-  explicit SleepingThread(std::function<void()> action)
-      : thread_([this, action] {
+  explicit SleepingThread(std::function<void()> action) {
+    std::packaged_task<void()> task([this, action] {
 #ifdef __linux__
-          task_ = gettid();
+      task_ = gettid();
 #endif
-          action();
-        }) {
+      action();
+    });
+    ended_ = task.get_future();
+    thread_ = std::thread(std::move(task));
 #ifdef __linux__
     while (task_ == 0) std::this_thread::yield();
     while (state() == 'R') std::this_thread::yield();
@@ -100,7 +102,16 @@ class SleepingThread {
 #endif
   }
 
-  ~SleepingThread() { thread_.join(); }
+  // Whether the action ends in that time. A thread that does not is left to itself.
+  bool ends_within(std::chrono::seconds limit) {
+    if (ended_.wait_for(limit) == std::future_status::ready) return true;
+    thread_.detach();
+    return false;
+  }
+
+  ~SleepingThread() {
+    if (thread_.joinable()) thread_.join();
+  }
 
  private:
 #ifdef __linux__
@@ -115,6 +126,7 @@ class SleepingThread {
 
   std::atomic<pid_t> task_ = 0;
 #endif
+  std::future<void> ended_;
   std::thread thread_;
 };
 
@@ -444,28 +456,62 @@ TEST(Records, PictureThatIsBeingTakenOutlivesItsStream) {
   }
 }
 
-// The open is held as it reads its settings, after the old stream has gone.
+// An open of the host's settings that is held as it reads them, after the old stream has gone.
+class HeldOpen {
+ public:
+  HeldOpen(const RecordHost& host, bool audio)
+      : settings_(sizeof host.settings, &host.settings),
+        streams_(stream_selection(true, audio, (host.directory / "out.mpg").u16string())),
+        opening_([this, &host] {
+          EXPECT_TRUE(MivuOpenEncoder(host.handle, &streams_,
+                                      reinterpret_cast<const OpenSettings*>(settings_.data())));
+        }) {
+    settings_.wait_for_catch();
+  }
+
+  ~HeldOpen() {
+    if (opening_.joinable()) let_go();
+  }
+
+  void let_go() {
+    settings_.release();
+    opening_.join();
+  }
+
+ private:
+  PageTrap settings_;
+  const StreamSelection streams_;
+  std::thread opening_;
+};
+
 TEST(Records, StopThatWaitsForAnOpenEndsTheWaitsOfTheNewStream) {
   RecordHost host(MIVU_ENCODER_RINGS, 200);
   ASSERT_TRUE(host.open(true, false));
-  PageTrap settings(sizeof host.settings, &host.settings);
-  const StreamSelection streams =
-      stream_selection(true, false, (host.directory / "out.mpg").u16string());
-  std::thread opening([&] {
-    EXPECT_TRUE(MivuOpenEncoder(host.handle, &streams,
-                                reinterpret_cast<const OpenSettings*>(settings.data())));
-  });
-  settings.wait_for_catch();
+  HeldOpen open(host, false);
   {
     const SleepingThread stop([&] { EXPECT_TRUE(MivuStopTranscode(host.handle)); });
-    settings.release();
-    opening.join();
+    open.let_go();
   }
   auto feeding = std::async(std::launch::async, [&] { return host.push_clip(110); });
   const bool waited = feeding.wait_for(kHangingCall) == std::future_status::timeout;
   EXPECT_FALSE(waited) << "the compress call waits for the host";
   if (waited) MivuDeleteMPEGContext(host.handle);
   EXPECT_FALSE(feeding.get());
+}
+
+// A push waits for its turn behind the open.
+TEST(Records, DeletionDuringAnOpenLeavesNoCallWaiting) {
+  constexpr size_t kFramesARecord = 144;  // of 1728 bytes at 384 kbit/s and 32 kHz
+  RecordHost host(MIVU_ENCODER_RINGS, 200);
+  host.settings.audio_bitrate_index = MIVU_AUDIO_384_KBPS;
+  host.settings.audio_sample_rate = 32000;
+  ASSERT_TRUE(host.open(true, true));
+  HeldOpen open(host, true);
+  const Bytes pcm((99 * kFramesARecord + 1) * kPcmFrameBytes);  // a record for every block
+  SleepingThread feeding([&] { EXPECT_FALSE(host.push_pcm(pcm)); });
+  EXPECT_TRUE(MivuDeleteMPEGContext(host.handle));
+  open.let_go();
+  EXPECT_TRUE(feeding.ends_within(kHangingCall)) << "the push waits for a host that has gone";
 }
 
 TEST(Records, StopLosesNoFrameWhileAPictureIsBeingTaken) {
