@@ -24,9 +24,6 @@ constexpr int64_t kPeriod = 1'080'000;  // ticks
 constexpr int64_t kHostPeriod = 400'000;
 constexpr int64_t kLatest = std::numeric_limits<int64_t>::max();
 
-// A call that has not returned by then waits for good.
-constexpr std::chrono::seconds kHangingCall{20};
-
 // Plays the encoders' part.
 struct Producer {
   explicit Producer(const DeliverySettings& settings) : delivery(settings) {}
@@ -236,28 +233,30 @@ TEST(FrameDelivery, FinishingEndsAWaitThatNoStopCan) {
 // The host takes every record, so that the ring waits for it alone. The audio of one push may fill
 // every block, the one that is kept for the next record included, and needs them all at once.
 TEST(FrameDelivery, RingTakesTheAudioOfAPushThatItCanHoldAndRefusesMoreAtOnce) {
+  constexpr size_t kRingBlocks = 100, kPackets = 50;
   Producer producer(kRings);
   FrameDelivery& delivery = producer.delivery;
   std::atomic<bool> done = false;
   auto taken = std::async(std::launch::async, [&] { return take_audio_until(delivery, done); });
-  for (int packet = 0; packet < 50; ++packet) {
+  for (size_t packet = 0; packet < kPackets; ++packet) {
     EXPECT_FALSE(begin_audio_packet(delivery).empty());
     EXPECT_TRUE(deliver_audio_packet(delivery, MIVU_RECORD_AUDIO, Bytes(1), 0));
   }
-  EXPECT_TRUE(begin_audio_records(delivery, producer.writer, 100));
-  for (int record = 0; record < 100; ++record) {
+  EXPECT_TRUE(begin_audio_records(delivery, producer.writer, kRingBlocks));
+  for (size_t record = 0; record < kRingBlocks; ++record) {
     producer.write(Bytes{2});
     EXPECT_TRUE(deliver_audio_frames(delivery, producer.writer, 0));
   }
 
-  auto longer = std::async(std::launch::async,
-                           [&] { return begin_audio_records(delivery, producer.writer, 101); });
+  auto longer = std::async(std::launch::async, [&] {
+    return begin_audio_records(delivery, producer.writer, kRingBlocks + 1);
+  });
   const bool waited = longer.wait_for(kHangingCall) == std::future_status::timeout;
   EXPECT_FALSE(waited) << "the push waits for room that cannot come";
   if (waited) abort_audio_delivery(delivery);
   EXPECT_FALSE(longer.get());
   done = true;
-  EXPECT_EQ(taken.get().size(), 150u);
+  EXPECT_EQ(taken.get().size(), kPackets + kRingBlocks);
 }
 
 // A queue can promise three buffers and is asked for no more, however many records the push makes.

@@ -34,9 +34,6 @@ constexpr int64_t kFrameTicks = MIVU_TICKS_PER_SECOND / 25;
 constexpr int64_t kAudioFrameTicks = 648'000;
 constexpr size_t kPcmFrameBytes = 4 * 1152;
 
-// A call that has not returned by then waits for good.
-constexpr std::chrono::seconds kHangingCall{20};
-
 class RecordHost : public Host {
  public:
   RecordHost(uint32_t encoder_mode, uint32_t batch, const OpenSettings& initial = small_settings())

@@ -186,11 +186,11 @@ TEST_F(Example, EndsTheOutputWhenAnInputEndsEarly) {
     EXPECT_EQ(decode_program_video(stream).size(), frames) << arguments;
   }
 
-  // The sound that was read before the cut is coded too: 21 frames of 1152 bytes at 384 kbit/s.
-  constexpr size_t kFrames = 21, kPcmFrameBytes = 4 * 1152;
+  // The sound that was read before the cut is coded too, at 384 kbit/s and 48 kHz.
+  constexpr size_t kFrames = 21, kPcmFrameBytes = 4 * 1152, kFrameBytes = 1152;
   write("cut-in-a-frame.wav", sound.substr(0, wav({}).size() + kFrames * kPcmFrameBytes + 4));
   EXPECT_THAT(run("-a 384 -o sound.mp2 cut-in-a-frame.wav"), HasSubstr("status 1"));
-  EXPECT_EQ(read_file(directory / "sound.mp2").size(), kFrames * 1152);
+  EXPECT_EQ(read_file(directory / "sound.mp2").size(), kFrames * kFrameBytes);
 }
 
 }  // namespace

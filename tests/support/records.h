@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -9,6 +10,9 @@
 #include "support/files.h"
 
 namespace mivu {
+
+// A call that has not returned by then waits for good.
+inline constexpr std::chrono::seconds kHangingCall{20};
 
 // A frame record as a host keeps it.
 struct Record {
